@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a job needs, only those that are missing. Usage: scripts/deps.sh play|test
+set -euo pipefail
+play_packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  libepoxy-dev libglm-dev libgl1-mesa-dri espeak-ng sox vorbis-tools lame fonts-dotgothic16)
+test_packages=(libgtest-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-utils clang libclang-rt-14-dev
+  libassimp-dev)
+wanted=("${play_packages[@]}")
+[ "${1:-play}" = test ] && wanted+=("${test_packages[@]}")
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+"${sudo_cmd[@]}" apt-get update -q
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,23 @@
+// The paced frame loop, its scene dispatch and the frame-rate measurement.
+#pragma once
+#include <cstdint>
+
+// What the loop keeps from frame to frame.
+struct FrameClock {
+  int32_t last_frame_ms;     // clock value taken at the end of the previous frame's pacing
+  int32_t fps_frames;        // frames counted in the current measurement window, 0 to 50
+  int32_t fps_window_start;  // clock value at the start of the current window
+  double fps;                // the last measured frame rate; 0.0 until the first measurement
+};
+extern FrameClock frame_clock;
+// Frames since start-up, wrapping from 0xFFFFFFFF to 0; the title and the replay labels blink by it.
+extern uint32_t frame_counter;
+
+// load_game, the frames, unload_game; returns when the game is to end.
+void run_frame_loop();
+// One frame of the current scene, the frame-rate overlay and the presentation.
+void run_scene();
+// The frame-rate measurement of one frame (step 5 of a frame).
+void measure_frame_rate();
+// Waits until at least 16 ms have passed since the previous frame (step 6 of a frame).
+void pace_frame();

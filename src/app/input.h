@@ -1,0 +1,34 @@
+// The per-frame input snapshot and each side's punch requests.
+#pragma once
+#include <cstdint>
+
+struct Boxer;
+
+struct InputSnapshot {
+  uint8_t key_now[256];   // keyboard of this frame by DirectInput scan code; 1 down, 0 up
+  uint8_t key_prev[256];  // key_now of the previous frame
+  uint32_t pad_now[2];    // joypad 1 and 2 bit sets of this frame
+  uint32_t pad_prev[2];   // pad_now of the previous frame
+  int32_t pad_x[2];       // analog X of joypad 1 and 2
+  int32_t pad_y[2];       // analog Y of joypad 1 and 2
+  int32_t pad_count;      // joypads found at start-up; fixed from then on
+};
+extern InputSnapshot input;
+
+// A punch request; Action n starts BoxerState n + 1.
+enum Action : int32_t { ActionNone = -1, ActionJab = 0, ActionStraight = 1, ActionHook = 2, ActionUppercut = 3 };
+
+// Samples the keyboard and both joypads; first thing in every frame.
+void sample_input();
+// 1 if `key` went down in this frame (down now, up in the previous frame), else 0.
+int32_t key_pressed(int32_t key);
+// For a side's joypad: index 0 stick X, 1 stick Y, 2..5 the two-bit code of buttons 1..4 (0 up, 1 pressed,
+// 2 released, 3 held). 0 for a side other than 1 or 2.
+int32_t read_pad(int side, int index);
+// Live requests of the boxer's side, in every play mode: non-zero for a request.
+int32_t read_uppercut(const Boxer& boxer);
+int32_t read_hook(const Boxer& boxer);
+int32_t read_straight(const Boxer& boxer);
+int32_t read_jab(const Boxer& boxer);
+// The boxer's requested Action of this frame: live in Versus play, from replay_byte in Replay and Demo.
+int32_t read_action(const Boxer& boxer);

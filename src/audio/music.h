@@ -1,0 +1,18 @@
+// Background music chosen at random, and the program's one random generator.
+#pragma once
+#include <cstdint>
+
+inline constexpr int MUSIC_MAX = 50;
+
+struct MusicList {
+  int32_t* handles;  // MUSIC_MAX kit sound handles in the order found, -1 where not filled; null before loading
+  int32_t count;     // entries filled, 0..50 (a failed load fills its entry with -1)
+};
+extern MusicList music_list;
+
+void load_music_list();
+void play_random_music();
+void stop_all_music();
+void release_music_list();
+void seed_random(uint32_t seed);
+uint32_t next_random();

@@ -1,0 +1,23 @@
+// The bank of voices and effect sounds, loaded once with their volumes.
+#pragma once
+#include <cstdint>
+
+// Slot numbers of the bank.
+enum SoundSlot : int32_t {
+  SND_FINALROUND = 0, SND_ROUND1 = 1, /* round N is slot N, 1..8 */ SND_BLUEWIN = 9,
+  SND_DOUBLEKO = 11, SND_FIGHT = 12, SND_KO = 13, SND_PERFECT = 14, SND_REDWIN = 15, SND_TIMEUP = 16,
+  SND_JAB = 17, SND_STRAIGHT = 18, SND_HOOK = 19, SND_UPPERCUT = 20, SND_AIR = 21, SND_GUARD = 22, SND_DOWN = 23,
+  SND_CURSOR = 24, SND_DECIDE = 25,
+};
+inline constexpr int SOUND_SLOTS = 50;
+
+struct SoundBank {
+  int32_t* slots;  // 50 kit sound handles, -1 empty; null when no table exists
+};
+extern SoundBank sound_bank;
+
+int32_t percent_to_volume(int32_t percent);
+void load_sound_bank();
+void release_sound_bank();
+// Plays a slot once in the background from its start (nothing when no table exists or the slot is -1).
+void play_bank_sound(int32_t slot);

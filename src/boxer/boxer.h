@@ -1,0 +1,38 @@
+// The boxer record and its sixteen-state machine: punch timings, queueing, reactions and the floor's drift.
+#pragma once
+#include <cstdint>
+
+enum BoxerState : int32_t {
+  Stance = 0, Jab = 1, Straight = 2, Hook = 3, Uppercut = 4,
+  HitByJab = 5, HitByStraight = 6, HitByHook = 7, HitByUppercut = 8, UnusedState9 = 9,
+  GuardLight = 10, GuardHeavy = 11,
+  DownByJab = 12, DownByStraight = 13, DownByHook = 14, DownByUppercut = 15,
+};
+enum Defence : int32_t { Guard = 0, Exposed = 1, CounterExposed = 2, Recovering = 3, Staggered = 4, Invulnerable = 5 };
+
+struct Boxer {
+  int8_t side;               // 1 Red, 2 Blue
+  int32_t hp;                // current hit points
+  double shown_hp;           // what the gauge shows; trails hp downwards
+  int32_t state;             // current BoxerState, also the motion number of the side's model
+  int32_t state_frame;       // frames since the state was entered; 0 in the frame of entry
+  int32_t pending_attack;    // Action launched this frame, -1 none
+  int32_t stun_frames;       // length of the current reaction state
+  int32_t defence;           // current Defence
+  int32_t queued_action;     // Action requested in a queue window, -1 none
+  int32_t knocked_out;       // 1 once hp reached 0 in this round
+  int32_t controls_locked;   // 1: the state rules do not run
+  int32_t no_damage;         // 1: blows take no hit points
+  int32_t reversal_notice;   // 1 while "REVERSAL" is shown
+  int32_t reversal_timer;    // frames the REVERSAL notice has been shown
+  int32_t critical_notice;   // 1 while "CRITICAL" is shown
+  int32_t critical_timer;    // frames the CRITICAL notice has been shown
+};
+// The two boxers by side: [1] Red, [2] Blue ([0] is not used).
+extern Boxer boxers[3];
+
+void init_boxer(Boxer& boxer, int side);
+void update_boxer(Boxer& boxer);
+void change_state(Boxer& boxer, int32_t state, int32_t defence);
+void take_queued_action(Boxer& boxer, int32_t fallback_state, int32_t fallback_defence);
+void drift_ring(double amount);

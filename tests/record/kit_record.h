@@ -1,0 +1,65 @@
+// The recording kit's test side: the log of kit calls, scheduled input, a virtual clock and chosen failures.
+#pragma once
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+// One kit call as the game made it.
+struct KitCall {
+  int32_t frame;              // kit_present calls made before this call
+  std::string op;             // the kit function's name without "kit_", e.g. "fill_rect"
+  std::vector<double> args;   // its numeric arguments in order (handles, coordinates, colours, volumes ...)
+  std::string text;           // its text or path argument, after formatting; empty if none
+};
+
+namespace rec {
+
+// Forgets everything: log, schedule, clock (0), failures, handles, directories. Call at the start of every test.
+void reset();
+
+// ---- the log ----
+const std::vector<KitCall>& calls();
+std::vector<KitCall> calls_of(const std::string& op);
+std::vector<KitCall> calls_in_frame(int32_t frame);
+std::vector<KitCall> calls_of_in_frame(const std::string& op, int32_t frame);
+// Names of every call in order ("set_log", "init", ...), handy for order checks.
+std::vector<std::string> ops();
+void clear_log();
+// kit_present calls so far: the number of the frame being drawn.
+int32_t frame();
+
+// ---- input, by frame number (the value of frame() when the game samples) ----
+void key_down(int32_t frame, int32_t key);           // down from this frame on
+void key_up(int32_t frame, int32_t key);             // up from this frame on
+void tap_key(int32_t frame, int32_t key);            // down in this frame only
+void pad_bits(int32_t frame, int32_t pad, uint32_t bits);  // pad 1 or 2 reads `bits` from this frame on
+void pad_stick(int32_t frame, int32_t pad, int32_t x, int32_t y);
+void set_pad_count(int32_t count);
+
+// ---- the virtual millisecond clock ----
+// Time moves only by kit_wait_ms, kit_sleep_ms, the per-frame cost and advance_clock; reading it costs nothing.
+void set_clock(int32_t ms);                          // masked to 31 bits like the real clock
+int32_t clock();
+void advance_clock(int32_t ms);
+void set_frame_cost(int32_t ms);                     // added at every kit_present, as if drawing took that long
+int64_t slept_ms();                                  // total of kit_sleep_ms
+int64_t waited_ms();                                 // total of kit_wait_ms
+
+// ---- outcomes the game sees ----
+void set_init_result(int32_t result);                // kit_init's answer (0 unless set)
+void close_window_at(int32_t frame);                 // kit_pump_messages answers -1 from this frame on
+void fail_path(const std::string& path);             // loads of this path answer -1 (models, images, sounds, fonts)
+void set_remove_font_result(int32_t result);         // kit_remove_private_font's answer (1 unless set)
+void set_motion_length(float frames);                // kit_motion_total_time of every attachment (100 unless set)
+// Files that kit_find_first/next report for a folder, in the order given.
+void set_directory(const std::string& folder, std::initializer_list<std::string> names);
+void set_directory(const std::string& folder, const std::vector<std::string>& names);
+
+// ---- what the kit holds ----
+int32_t live_handles();                              // models, fonts, images and sounds loaded and not deleted
+int32_t sound_volume(int32_t sound);                 // the last volume set on a handle, or -1000 if none
+std::string sound_path(int32_t sound);               // the path a sound handle was loaded from
+bool sound_streamed(int32_t sound);                  // loaded under SOUND_STREAMED
+
+}  // namespace rec
