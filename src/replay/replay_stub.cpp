@@ -9,4 +9,3 @@ void record_replay_frame() {}
 void play_replay_frame() {}
 void release_replay_file() {}
 void clear_input_history() {}
-void draw_input_history() {}

@@ -2,6 +2,7 @@
 #include "view/camera.h"
 #include "view/hud.h"
 #include "view/effects.h"
+#include "replay/replay.h"
 CameraShot camera_shot;
 EffectSheets effect_sheets;
 void reset_camera() {}
@@ -11,3 +12,4 @@ void draw_battle() {}
 void load_effect_sheets() {}
 void release_effect_sheets() {}
 void draw_hit_effect(const Boxer&) {}
+void draw_input_history() {}

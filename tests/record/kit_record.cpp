@@ -118,6 +118,10 @@ int32_t live_handles() { return static_cast<int32_t>(r.live.size()); }
 int32_t sound_volume(int32_t sound) { auto it = r.volumes.find(sound); return it == r.volumes.end() ? -1000 : it->second; }
 std::string sound_path(int32_t sound) { auto it = r.sound_paths.find(sound); return it == r.sound_paths.end() ? "" : it->second; }
 bool sound_streamed(int32_t sound) { return r.streamed.count(sound) != 0; }
+void note(const char* op, std::initializer_list<double> args, const std::string& text) { ::note(op, args, text); }
+int32_t new_handle() { return ::new_handle(); }
+bool loads(const char* path) { return ::loads(path); }
+void release_handle(int32_t handle) { r.live.erase(handle); }
 }  // namespace rec
 
 // ---------------------------------------------------------------- core

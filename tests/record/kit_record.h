@@ -62,4 +62,10 @@ int32_t sound_volume(int32_t sound);                 // the last volume set on a
 std::string sound_path(int32_t sound);               // the path a sound handle was loaded from
 bool sound_streamed(int32_t sound);                  // loaded under SOUND_STREAMED
 
+// ---- for recording-kit files of other areas (tests/record/record_*.cpp) ----
+void note(const char* op, std::initializer_list<double> args = {}, const std::string& text = {});
+int32_t new_handle();                                // a fresh live handle
+bool loads(const char* path);                        // false for a path given to fail_path
+void release_handle(int32_t handle);
+
 }  // namespace rec

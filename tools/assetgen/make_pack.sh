@@ -20,3 +20,9 @@ fi
 
 # The settings: written only when the player has none.
 [ -f "$dest/option.ini" ] || cp "$here/option.ini" "$dest/option.ini"
+
+# The generated parts of the pack, one script each (pack_*.sh BUILD_DIR DEST_DIR), in name order.
+for step in "$here"/pack_*.sh; do
+  [ -f "$step" ] || continue
+  bash "$step" "$build" "$dest"
+done
