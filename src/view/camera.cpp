@@ -1,0 +1,88 @@
+// The camera director: the fixed side view and the four short shots that heavy blows start.
+#include "view/camera.h"
+
+#include <cmath>
+
+#include "app/settings.h"
+#include "boxer/boxer.h"
+#include "platform/kit.h"
+
+CameraShot camera_shot;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+void set_camera(double eye_x, double eye_y, double target_y) {
+  kit_set_camera(KitVec3{static_cast<float>(eye_x), static_cast<float>(eye_y), 0.0f},
+                 KitVec3{0.0f, static_cast<float>(target_y), 0.0f});
+}
+
+void set_side_view() { set_camera(-20.0, 8.5, 8.5); }
+
+// The shot a boxer's freshly entered state starts, or -1 for a state that starts none.
+int32_t shot_for_state(int32_t state) {
+  switch (state) {
+    case HitByUppercut:
+    case DownByUppercut: return UppercutShot;
+    case HitByStraight: return StraightShot;
+    case DownByStraight: return StraightDownShot;
+    case DownByHook: return HookDownShot;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+void reset_camera() {
+  set_side_view();
+  camera_shot.shot = SideView;
+  camera_shot.shot_frame = 0;
+}
+
+void update_camera() {
+  const int32_t f = camera_shot.shot_frame;
+  switch (camera_shot.shot) {
+    case UppercutShot: {
+      // The eye backs off from -15 to -20 while the target rises to 11.5 and sinks back.
+      const float back = 5.0f * static_cast<float>(f) / 60.0f;
+      set_camera(-15.0 - static_cast<double>(back), 8.5, 10.0 - 1.5 * std::cos(2.0 * kPi * f / 60.0));
+      camera_shot.shot_frame = f + 1;
+      if (f >= 60) reset_camera();
+      break;
+    }
+    case StraightShot:
+      set_camera(-12.0, 9.5, 9.5);
+      camera_shot.shot_frame = f + 1;
+      if (f >= 30) reset_camera();
+      break;
+    case StraightDownShot:
+      if (f < 30) {
+        set_camera(-20.0 - 10.0 * std::sin((kPi / 2.0) * f / 30.0), 9.5, 9.5);
+        camera_shot.shot_frame = f + 1;
+      } else {
+        set_camera(-30.0, 9.5, 9.5);
+      }
+      break;
+    case HookDownShot:
+      if (f < 60) {
+        const double c = std::cos((kPi / 2.0) * f / 60.0);
+        set_camera(3.0 * c - 23.0, 8.5, 4.0 * c + 4.5);
+        camera_shot.shot_frame = f + 1;
+      } else {
+        set_camera(-23.0, 8.5, 4.5);
+      }
+      break;
+    default:  // SideView (and any value no trigger sets)
+      set_side_view();
+      break;
+  }
+}
+
+void trigger_camera_shot(const Boxer& boxer) {
+  if (settings.MOVE_CAMERA == 0 || boxer.state_frame != 0) return;
+  const int32_t shot = shot_for_state(boxer.state);
+  if (shot < 0) return;
+  camera_shot.shot = shot;
+  camera_shot.shot_frame = 0;
+}
