@@ -1,0 +1,51 @@
+// Shared inside the SDL kit: the window and GL context, the camera matrices, shader building and clean-up hooks.
+//
+// Every frame is drawn into the kit's own 800 by 600 frame target (colour and depth), which stays bound while the
+// game draws; kit_present shows it scaled to the window. A drawing function sets all the GL state it needs (program,
+// vertex array, textures, depth test and depth writes, blending, culling) and may leave any of it behind, except
+// the framebuffer binding and viewport: a file that binds another framebuffer calls sdlk_bind_frame_target after.
+// 2D drawing (rectangles, text) runs without the depth test; 3D drawing (lines, billboards, models) uses it.
+#pragma once
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/glm.hpp>
+
+// The drawing area in pixels.
+inline constexpr int32_t SDLK_SCREEN_W = 800;
+inline constexpr int32_t SDLK_SCREEN_H = 600;
+
+// True between a successful kit_init and kit_end: the window exists and its GL 3.3 core context is current.
+bool sdlk_gl_ready();
+// The game's window; null when the kit is not up.
+SDL_Window* sdlk_window();
+
+// The view matrix of the last kit_set_camera (left-handed look-at, up +Y); kit_select_back_buffer resets it.
+const glm::mat4& sdlk_view();
+// The projection: left-handed perspective, depth -1..1, vertical field of view 60 degrees, aspect 800:600, near and
+// far from the last kit_set_clip_range.
+const glm::mat4& sdlk_projection();
+// Screen pixels (origin top-left, y down, 800 by 600) to clip space; z passes through. For 2D drawing.
+glm::mat4 sdlk_screen_projection();
+// A colour 0xRRGGBB as three floats 0..1.
+glm::vec3 sdlk_rgb(uint32_t colour);
+
+// Compiles and links a program from vertex and fragment source (GLSL 330 core). On failure prints the log with
+// `name` to stderr and answers 0. Needs the GL context.
+GLuint sdlk_compile_program(const char* name, const char* vertex_src, const char* fragment_src);
+// A 2D RGBA8 texture from any surface (rows top-down: v = 0 is the top row), linear filtering, clamped edges.
+// 0 on failure or without the GL context.
+GLuint sdlk_upload_texture(SDL_Surface* surface);
+
+// Registers a function that releases a file's GL objects and other kit objects; kit_end calls every registered
+// function once, the last registered first, while the GL context is still current. Registering the same function
+// again keeps one entry. A file registers when it first creates something, so nothing runs before main.
+void sdlk_on_end(void (*release)());
+
+// Binds the frame target and sets the viewport to it.
+void sdlk_bind_frame_target();
+// Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
+// rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
+// for a rectangle outside the screen.
+bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
