@@ -1,0 +1,178 @@
+// One boxer's frame: the gauge, the notices, the floor's drift and the rules of its sixteen states.
+#include "boxer/boxer.h"
+
+#include "app/input.h"
+#include "app/settings.h"
+#include "boxer/boxer_model.h"
+#include "match/match.h"
+
+Boxer boxers[3];
+
+namespace {
+
+// Frames a notice stays on screen.
+constexpr int32_t NOTICE_FRAMES = 90;
+// Floor scroll per frame of a forward punch: 0.02 and 0.04 as the game has always stored them, in single precision.
+constexpr double DRIFT_SMALL = static_cast<double>(0.02f);
+constexpr double DRIFT_LARGE = static_cast<double>(0.04f);
+
+// What a punch does on the frames of its state: when it launches, when its queue window opens, when it ends.
+struct PunchTiming {
+  int32_t launch;        // state_frame of the (first) blow
+  int32_t window_start;  // first state_frame in which a next punch may be queued
+  int32_t end;           // state_frame at which the punch gives way
+};
+// Indexed by Action (Jab, Straight, Hook, Uppercut). The uppercut also strikes again one frame after its launch.
+constexpr PunchTiming PUNCH_TIMING[4] = {
+    {3, 32, 40},
+    {5, 52, 60},
+    {13, 52, 60},
+    {5, 92, 100},
+};
+// The uppercut's second blow, which also leaves it open to a counter.
+constexpr int32_t UPPERCUT_SECOND_LAUNCH = 6;
+
+// State and defence a punch starts with, indexed by Action.
+struct PunchEntry {
+  int32_t state;
+  int32_t defence;
+};
+constexpr PunchEntry PUNCH_ENTRY[4] = {
+    {Jab, Exposed},
+    {Straight, CounterExposed},
+    {Hook, Exposed},
+    {Uppercut, Invulnerable},
+};
+
+bool is_action(int32_t action) { return action >= ActionJab && action <= ActionUppercut; }
+
+// A request made now replaces whatever was queued; no request leaves the queue alone.
+void queue_request(Boxer& boxer) {
+  int32_t action = read_action(boxer);
+  if (action != ActionNone) boxer.queued_action = action;
+}
+
+void advance_notice(int32_t& notice, int32_t& timer) {
+  if (!notice) return;
+  timer += 1;
+  if (timer >= NOTICE_FRAMES) {
+    notice = 0;
+    timer = 0;
+  }
+}
+
+void drift_for_state(const Boxer& boxer) {
+  double amount = 0.0;
+  if (boxer.state == Jab) amount = DRIFT_SMALL;
+  else if (boxer.state == Straight) amount = DRIFT_LARGE;
+  else if (boxer.state == Uppercut && boxer.state_frame < 60) amount = DRIFT_LARGE;
+  else return;
+  // Red drives towards Blue and Blue towards Red, so their punches scroll the floor opposite ways.
+  drift_ring(boxer.side == 1 ? amount : -amount);
+}
+
+void stance_rule(Boxer& boxer) {
+  int32_t action = read_action(boxer);
+  if (is_action(action)) change_state(boxer, PUNCH_ENTRY[action].state, PUNCH_ENTRY[action].defence);
+}
+
+void punch_rule(Boxer& boxer) {
+  const int32_t action = boxer.state - Jab;
+  const PunchTiming& t = PUNCH_TIMING[action];
+  const int32_t f = boxer.state_frame;
+  if (f == t.launch) {
+    boxer.pending_attack = action;
+    // The uppercut stays untouchable through its first blow; the others are caught recovering.
+    if (boxer.state != Uppercut) boxer.defence = Recovering;
+  } else if (boxer.state == Uppercut && f == UPPERCUT_SECOND_LAUNCH) {
+    boxer.pending_attack = action;
+    boxer.defence = CounterExposed;
+  }
+  if (f >= t.window_start) queue_request(boxer);
+  if (f >= t.end) take_queued_action(boxer, Stance, Guard);
+}
+
+// Hit and guard reactions: the last eight frames and the end frame take a queued punch.
+void stun_rule(Boxer& boxer) {
+  const int32_t s = boxer.stun_frames;
+  if (boxer.state_frame >= s - 8) queue_request(boxer);
+  if (boxer.state_frame >= s) {
+    boxer.stun_frames = 0;
+    take_queued_action(boxer, Stance, Guard);
+  }
+}
+
+bool is_reaction(int32_t state) {
+  return (state >= HitByJab && state <= HitByUppercut) || state == GuardLight || state == GuardHeavy;
+}
+
+}  // namespace
+
+void init_boxer(Boxer& boxer, int side) {
+  boxer.side = static_cast<int8_t>(side);
+  boxer.hp = start_hp(side);
+  boxer.shown_hp = static_cast<double>(boxer.hp);
+  change_state(boxer, Stance, Guard);
+  boxer.state_frame = -1;
+  boxer.pending_attack = -1;
+  boxer.stun_frames = 0;
+  boxer.queued_action = -1;
+  boxer.knocked_out = 0;
+  boxer.controls_locked = 1;
+  boxer.no_damage = 1;
+  boxer.reversal_notice = 0;
+  boxer.reversal_timer = 0;
+  boxer.critical_notice = 0;
+  boxer.critical_timer = 0;
+}
+
+void update_boxer(Boxer& boxer) {
+  boxer.state_frame += 1;
+
+  // The gauge slides down by a 180th of the side's starting hit points a frame and never shows less than hp.
+  if (boxer.shown_hp > boxer.hp) boxer.shown_hp -= start_hp(boxer.side) / 180.0;
+  if (boxer.hp > boxer.shown_hp) boxer.shown_hp = boxer.hp;
+
+  advance_notice(boxer.reversal_notice, boxer.reversal_timer);
+  advance_notice(boxer.critical_notice, boxer.critical_timer);
+
+  drift_for_state(boxer);
+
+  if (boxer.controls_locked) return;
+
+  if (boxer.state == Stance) stance_rule(boxer);
+  else if (boxer.state >= Jab && boxer.state <= Uppercut) punch_rule(boxer);
+  else if (boxer.state >= HitByJab && boxer.state <= GuardHeavy) stun_rule(boxer);
+  // Knocked down: no rule; the boxer stays down until the next round.
+}
+
+void change_state(Boxer& boxer, int32_t state, int32_t defence) {
+  boxer.state = state;
+  if (defence != -1) boxer.defence = defence;
+  boxer.state_frame = 0;
+  attach_state_motion(boxer.side, state);
+}
+
+void take_queued_action(Boxer& boxer, int32_t fallback_state, int32_t fallback_defence) {
+  // A punch thrown straight out of a hit or guard reaction is a REVERSAL.
+  if (boxer.queued_action != -1 && is_reaction(boxer.state)) {
+    boxer.reversal_notice = 1;
+    boxer.reversal_timer = 0;
+  }
+  if (is_action(boxer.queued_action)) {
+    const PunchEntry& e = PUNCH_ENTRY[boxer.queued_action];
+    change_state(boxer, e.state, e.defence);
+  } else if (fallback_state != -1) {
+    change_state(boxer, fallback_state, fallback_defence);
+  }
+  boxer.queued_action = -1;
+}
+
+void drift_ring(double amount) {
+  if (boxers[1].knocked_out || boxers[2].knocked_out) return;
+  double d = match.ring_drift + amount;
+  // The grid lines lie 10 apart, so one wrap by 10 keeps the floor where it looks.
+  if (d < -10.0) d += 10.0;
+  else if (d > 10.0) d -= 10.0;
+  match.ring_drift = d;
+}

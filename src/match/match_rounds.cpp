@@ -1,0 +1,171 @@
+// The rounds of a match: the Intro with its queue window, the Fight and its judging, the pauses, the next round and
+// the way back to the title.
+#include "match/match.h"
+
+#include "app/input.h"
+#include "app/settings.h"
+#include "audio/music.h"
+#include "boxer/blows.h"
+#include "boxer/boxer.h"
+#include "match/title.h"
+#include "platform/kit_core.h"
+#include "replay/replay.h"
+#include "view/camera.h"
+
+MatchState match;
+
+namespace {
+
+constexpr int32_t ROUND_FRAMES = 1800;       // the Fight's timer
+constexpr int32_t QUEUE_FROM = 172;          // first Intro frame whose request is kept for the Fight
+constexpr int32_t INTRO_FRAMES = 180;        // the Intro frame in which the Fight starts
+constexpr int32_t KNOCKOUT_FRAMES = 120;     // pause after a knock-out
+constexpr int32_t LONG_PAUSE_FRAMES = 240;   // pause after a double knock-out or a time-up, and the match's end
+constexpr int32_t WINS_TO_TAKE_MATCH = 5;
+
+void start_fight() {
+  match.phase = Fight;
+  match.phase_frame = 0;
+  boxers[1].controls_locked = 0;
+  boxers[2].controls_locked = 0;
+  boxers[1].no_damage = 0;
+  boxers[2].no_damage = 0;
+  // A punch queued in the last frames of the Intro is thrown as the bell goes.
+  take_queued_action(boxers[1], -1, -1);
+  take_queued_action(boxers[2], -1, -1);
+}
+
+void intro_frame() {
+  match.phase_frame += 1;
+  exchange_blows();
+  if (match.phase_frame >= QUEUE_FROM) {
+    for (int side = 1; side <= 2; side++) {
+      const int32_t action = read_action(boxers[side]);
+      if (action != ActionNone) boxers[side].queued_action = action;
+    }
+  }
+  if (match.phase_frame >= INTRO_FRAMES) start_fight();
+}
+
+void run_phase() {
+  switch (match.phase) {
+    case Intro:
+      intro_frame();
+      break;
+    case Fight:
+      match.phase_frame += 1;
+      match.round_timer -= 1;
+      exchange_blows();
+      judge_round();
+      break;
+    case KnockOut:
+      match.phase_frame += 1;
+      exchange_blows();
+      if (match.phase_frame >= KNOCKOUT_FRAMES) next_round();
+      break;
+    case DoubleKnockOut:
+    case TimeUp:
+      match.phase_frame += 1;
+      exchange_blows();
+      if (match.phase_frame >= LONG_PAUSE_FRAMES) next_round();
+      break;
+    case MatchOver:
+      match.phase_frame += 1;
+      exchange_blows();
+      if (match.phase_frame >= LONG_PAUSE_FRAMES) return_to_title();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void start_match(int32_t play_mode) {
+  init_boxer(boxers[1], 1);
+  init_boxer(boxers[2], 2);
+  match.phase = Intro;
+  match.phase_frame = -1;
+  match.round_number = 1;
+  match.red_wins = 0;
+  match.blue_wins = 0;
+  match.round_timer = ROUND_FRAMES;
+  match.ring_drift = 0.0;
+  match.play_mode = play_mode;
+  reset_camera();
+}
+
+void update_match() {
+  if (match.play_mode == Versus) record_replay_frame();
+  else play_replay_frame();
+
+  run_phase();
+
+  // Only R leaves a versus match; a replay or a demo also gives way to a live jab or Enter.
+  if (key_pressed(KEY_R)) {
+    return_to_title();
+  } else if (match.play_mode != Versus &&
+             (read_jab(boxers[1]) || read_jab(boxers[2]) || key_pressed(KEY_RETURN))) {
+    return_to_title();
+  }
+}
+
+void judge_round() {
+  Boxer& red = boxers[1];
+  Boxer& blue = boxers[2];
+  if (red.hp == 0) {
+    match.phase_frame = 0;
+    if (blue.hp == 0) {
+      match.red_wins += 1;
+      match.blue_wins += 1;
+      match.phase = DoubleKnockOut;
+    } else {
+      match.blue_wins += 1;
+      match.phase = KnockOut;
+    }
+  } else if (blue.hp == 0) {
+    match.red_wins += 1;
+    match.phase = KnockOut;
+    match.phase_frame = 0;
+  } else if (match.round_timer <= 0) {
+    // Judged by the share of each side's own starting hit points, so unequal starts are fair.
+    const double red_share = static_cast<double>(red.hp) / start_hp(1);
+    const double blue_share = static_cast<double>(blue.hp) / start_hp(2);
+    if (red_share > blue_share) {
+      match.red_wins += 1;
+    } else if (blue_share > red_share) {
+      match.blue_wins += 1;
+    } else {
+      match.red_wins += 1;
+      match.blue_wins += 1;
+    }
+    red.no_damage = 1;
+    blue.no_damage = 1;
+    match.phase = TimeUp;
+    match.phase_frame = 0;
+  }
+}
+
+void next_round() {
+  if (match.red_wins >= WINS_TO_TAKE_MATCH || match.blue_wins >= WINS_TO_TAKE_MATCH) {
+    match.phase = MatchOver;
+    match.phase_frame = 0;
+    boxers[1].no_damage = 1;
+    boxers[2].no_damage = 1;
+    return;
+  }
+  init_boxer(boxers[1], 1);
+  init_boxer(boxers[2], 2);
+  if (match.play_mode == Replay) clear_input_history();
+  reset_camera();
+  match.round_number += 1;
+  match.phase = Intro;
+  match.phase_frame = -1;
+  match.round_timer = ROUND_FRAMES;
+}
+
+void return_to_title() {
+  scene = Title;
+  stop_all_music();
+  release_replay_file();
+}
