@@ -1,0 +1,82 @@
+// Background music: the list of tracks found in sound/bgm/, the random pick per match, and the random generator.
+#include "audio/music.h"
+
+#include <cstring>
+#include <random>
+
+#include "app/settings.h"
+#include "audio/sound_bank.h"
+#include "platform/kit.h"
+
+MusicList music_list = {nullptr, 0};
+
+namespace {
+
+constexpr const char* MUSIC_FOLDER = "sound/bgm/";
+// A track's path is the folder and the found name, at most this many characters.
+constexpr size_t MUSIC_PATH_MAX = 259;
+// Room for a found name: names whose path would pass MUSIC_PATH_MAX are skipped by the search itself.
+constexpr size_t MUSIC_NAME_CAPACITY = MUSIC_PATH_MAX - 10 + 1;  // 10 = strlen(MUSIC_FOLDER)
+
+// The program's one random generator, used only to pick the music. Default-constructed it holds the published
+// default seed 5489, so a draw before any seeding follows that sequence.
+std::mt19937 generator;
+
+// Loads every file of one search pattern into the list, in the order found, until the list is full.
+void add_tracks(const char* pattern, int32_t volume) {
+  if (music_list.count >= MUSIC_MAX) return;
+  char name[MUSIC_NAME_CAPACITY];
+  int32_t search = kit_find_first(pattern, name, sizeof name);
+  if (search == -1) return;
+  for (int32_t found = 0; found == 0 && music_list.count < MUSIC_MAX; found = kit_find_next(search, name, sizeof name)) {
+    char path[MUSIC_PATH_MAX + 1];
+    const size_t folder = std::strlen(MUSIC_FOLDER);
+    const void* end = std::memchr(name, '\0', sizeof name);
+    const size_t length = end ? size_t(static_cast<const char*>(end) - name) : sizeof name;
+    if (folder + length > MUSIC_PATH_MAX) continue;  // the kit never hands out such a name; be safe anyway
+    std::memcpy(path, MUSIC_FOLDER, folder);
+    std::memcpy(path + folder, name, length);
+    path[folder + length] = '\0';
+    const int32_t handle = kit_load_sound(path, 3, -1);
+    music_list.handles[music_list.count] = handle;
+    kit_set_sound_volume(volume, handle);
+    music_list.count++;
+  }
+  kit_find_close(search);
+}
+
+}  // namespace
+
+void load_music_list() {
+  if (music_list.handles == nullptr) music_list.handles = new int32_t[MUSIC_MAX];
+  for (int i = 0; i < MUSIC_MAX; i++) music_list.handles[i] = -1;
+  music_list.count = 0;
+  kit_set_sound_data_type(SOUND_STREAMED);
+  const int32_t volume = percent_to_volume(settings.BGM_VOLUME);
+  add_tracks("sound/bgm/*.mp3", volume);
+  add_tracks("sound/bgm/*.ogg", volume);
+}
+
+void play_random_music() {
+  if (music_list.count <= 0 || music_list.handles == nullptr) return;
+  const uint32_t index = next_random() % uint32_t(music_list.count);
+  kit_play_sound(music_list.handles[index], PLAY_LOOP, 1);
+}
+
+void stop_all_music() {
+  if (music_list.handles == nullptr) return;
+  for (int32_t i = 0; i < music_list.count; i++) kit_stop_sound(music_list.handles[i]);
+}
+
+void release_music_list() {
+  if (music_list.handles != nullptr)
+    for (int32_t i = 0; i < music_list.count; i++)
+      if (music_list.handles[i] != -1) kit_delete_sound(music_list.handles[i]);
+  delete[] music_list.handles;
+  music_list.handles = nullptr;
+  music_list.count = 0;
+}
+
+void seed_random(uint32_t seed) { generator.seed(seed); }
+
+uint32_t next_random() { return uint32_t(generator()); }
