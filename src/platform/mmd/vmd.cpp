@@ -1,0 +1,159 @@
+// Reading VMD motions into tracks of sorted keys; the interpolation-block layout and CP932 names.
+#include "platform/mmd/vmd.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/mmd/pmx.h"
+
+namespace {
+
+constexpr size_t kBoneKeyBytes = 111;
+constexpr size_t kMorphKeyBytes = 23;
+
+uint32_t rd_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+float rd_f32(const uint8_t* p) {
+  uint32_t u = rd_u32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+// Bytes of a fixed-size name field up to the first NUL.
+std::string rd_name(const uint8_t* p, size_t n) {
+  size_t len = 0;
+  while (len < n && p[len] != 0) ++len;
+  return std::string(reinterpret_cast<const char*>(p), len);
+}
+
+}  // namespace
+
+bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& error) {
+  out = VmdMotion{};
+  if (!data || size < 30) {
+    error = "not a VMD file: too short";
+    return false;
+  }
+  size_t name_bytes = 0;
+  if (std::memcmp(data, "Vocaloid Motion Data 0002", 25) == 0 && data[25] == 0) {
+    name_bytes = 20;
+  } else if (std::memcmp(data, "Vocaloid Motion Data file", 25) == 0) {
+    name_bytes = 10;
+  } else {
+    error = "not a VMD file: wrong signature";
+    return false;
+  }
+  size_t pos = 30;
+  if (size - pos < name_bytes) {
+    error = "VMD file ends inside the model name";
+    return false;
+  }
+  out.model_name = rd_name(data + pos, name_bytes);
+  pos += name_bytes;
+
+  // A section count: a file that ends before it holds no more sections.
+  auto count = [&](size_t record, uint32_t& n) -> bool {
+    if (size - pos < 4) {
+      n = 0;
+      return true;
+    }
+    n = rd_u32(data + pos);
+    pos += 4;
+    if (uint64_t(n) * record > size - pos) {
+      error = "VMD section count " + std::to_string(n) + " exceeds the bytes that remain";
+      return false;
+    }
+    return true;
+  };
+
+  uint32_t n = 0;
+  if (!count(kBoneKeyBytes, n)) return false;
+  std::unordered_map<std::string, size_t> index;
+  for (uint32_t i = 0; i < n; ++i, pos += kBoneKeyBytes) {
+    const uint8_t* p = data + pos;
+    std::string name = rd_name(p, 15);
+    auto [it, fresh] = index.try_emplace(name, out.bones.size());
+    if (fresh) out.bones.push_back(VmdBoneTrack{name, {}});
+    VmdBoneKey k;
+    k.frame = rd_u32(p + 15);
+    k.translation = glm::vec3(rd_f32(p + 19), rd_f32(p + 23), rd_f32(p + 27));
+    k.rotation = glm::quat(rd_f32(p + 43), rd_f32(p + 31), rd_f32(p + 35), rd_f32(p + 39));
+    std::memcpy(k.interpolation, p + 47, 64);
+    out.bones[it->second].keys.push_back(k);
+    out.last_frame = std::max(out.last_frame, k.frame);
+  }
+  if (!count(kMorphKeyBytes, n)) return false;
+  index.clear();
+  for (uint32_t i = 0; i < n; ++i, pos += kMorphKeyBytes) {
+    const uint8_t* p = data + pos;
+    std::string name = rd_name(p, 15);
+    auto [it, fresh] = index.try_emplace(name, out.morphs.size());
+    if (fresh) out.morphs.push_back(VmdMorphTrack{name, {}});
+    VmdMorphKey k;
+    k.frame = rd_u32(p + 15);
+    k.weight = rd_f32(p + 19);
+    out.morphs[it->second].keys.push_back(k);
+    out.last_frame = std::max(out.last_frame, k.frame);
+  }
+  for (VmdBoneTrack& t : out.bones)
+    std::stable_sort(t.keys.begin(), t.keys.end(), [](const VmdBoneKey& a, const VmdBoneKey& b) { return a.frame < b.frame; });
+  for (VmdMorphTrack& t : out.morphs)
+    std::stable_sort(t.keys.begin(), t.keys.end(), [](const VmdMorphKey& a, const VmdMorphKey& b) { return a.frame < b.frame; });
+  return true;
+}
+
+bool vmd_read_file(const char* path, VmdMotion& out, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!mmd_read_file_bytes(path, size_t(256) << 20, bytes, error)) return false;
+  return vmd_read(bytes.data(), bytes.size(), out, error);
+}
+
+void vmd_set_curves(VmdBoneKey& key, const uint8_t curves[4][4], bool physics_off) {
+  // Row 0 holds x1 of X, Y, Z, R, then y1 of each, x2 of each, y2 of each; row k is row 0 shifted left by k bytes.
+  uint8_t row0[16];
+  for (int k = 0; k < 4; ++k) {
+    for (int p = 0; p < 4; ++p) row0[p * 4 + k] = std::min<uint8_t>(curves[k][p], 127);
+  }
+  for (int r = 0; r < 4; ++r) {
+    for (int j = 0; j < 16; ++j) key.interpolation[r * 16 + j] = j + r < 16 ? row0[j + r] : 0;
+  }
+  key.interpolation[2] = physics_off ? 0x63 : 0x00;
+  key.interpolation[3] = physics_off ? 0x0F : 0x00;
+}
+
+void vmd_set_linear(VmdBoneKey& key) {
+  const uint8_t linear[4][4] = {{20, 20, 107, 107}, {20, 20, 107, 107}, {20, 20, 107, 107}, {20, 20, 107, 107}};
+  vmd_set_curves(key, linear);
+}
+
+bool mmd_utf8_to_cp932(const std::string& utf8, std::string& out) {
+  out.clear();
+  if (utf8.empty()) return true;
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  if (cd == iconv_t(-1)) return false;
+  std::string in = utf8;
+  std::string buf(utf8.size() * 2 + 8, '\0');
+  char* ip = in.data();
+  size_t il = in.size();
+  char* op = buf.data();
+  size_t ol = buf.size();
+  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  bool ok = r != size_t(-1) && il == 0;
+  if (ok) {
+    r = iconv(cd, nullptr, nullptr, &op, &ol);
+    ok = r != size_t(-1);
+  }
+  iconv_close(cd);
+  if (!ok) return false;
+  out.assign(buf.data(), size_t(op - buf.data()));
+  return true;
+}
+
+std::string vmd_track_name(const std::string& utf8) {
+  std::string s;
+  if (!mmd_utf8_to_cp932(utf8, s)) return std::string();
+  if (s.size() > 15) s.resize(15);
+  return s;
+}
