@@ -66,6 +66,8 @@ struct MmdPose {
   // Working state of the evaluation, per bone.
   std::vector<glm::quat> motion_rotation, morph_rotation, ik_rotation, append_rotation, local_rotation;
   std::vector<glm::vec3> motion_translation, morph_translation, append_translation, local_translation;
+  std::vector<uint8_t> done;           // per bone: already transformed in this evaluation
+  std::vector<int32_t> chain;          // scratch for IK
 };
 
 // Sizes the pose for the rig and sets the bind pose.
@@ -81,7 +83,7 @@ struct MmdMesh {
   std::vector<glm::vec2> uv;
   std::vector<glm::vec4> add_uv[4];          // additional UVs (empty beyond the model's count)
   std::vector<glm::ivec4> bone;              // four bone indices
-  std::vector<glm::vec4> weight;             // four weights (BDEF4 as stored; not renormalised)
+  std::vector<glm::vec4> weight;             // four weights summing to 1 (BDEF4 sums other than 1 are rescaled)
   std::vector<uint8_t> sdef;                 // 1: skin with SDEF (bones 0 and 1, weights 0 and 1)
   std::vector<glm::vec3> sdef_c, sdef_r0, sdef_r1;  // C and the corrected midpoints (C+R0')/2, (C+R1')/2
 };
