@@ -16,7 +16,7 @@ struct Settings {
 extern Settings settings;
 
 // Reads one integer: the value of `key` in `[section]` of the INI file at `path`, or `fallback` when the file,
-// section or key is missing or the value is not a decimal number.
+// section or key is missing or the value does not start with a decimal number (rules in settings.cpp).
 int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path);
 // Fills `settings` from the file, keys in their fixed order.
 void read_settings(const char* path);

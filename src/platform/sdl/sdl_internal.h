@@ -28,6 +28,8 @@ const glm::mat4& sdlk_view();
 const glm::mat4& sdlk_projection();
 // Screen pixels (origin top-left, y down, 800 by 600) to clip space; z passes through. For 2D drawing.
 glm::mat4 sdlk_screen_projection();
+// The flag of the last kit_set_lighting (false: models are drawn without light calculation).
+bool sdlk_lighting();
 // A colour 0xRRGGBB as three floats 0..1.
 glm::vec3 sdlk_rgb(uint32_t colour);
 
@@ -49,3 +51,10 @@ void sdlk_bind_frame_target();
 // rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
 // for a rectangle outside the screen.
 bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
+
+// The mixer. kit_init calls sdlk_sound_open (it starts SDL's audio itself; when no audio device can be opened every
+// sound operation does nothing and the game runs silent) and kit_end calls sdlk_sound_close, which frees every sound.
+void sdlk_sound_open();
+void sdlk_sound_close();
+// A kit volume (0..255; above full, 0 and below silent) on SDL_mixer's 0..128 scale, never decreasing.
+int sdlk_mixer_volume(int32_t volume);

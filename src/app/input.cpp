@@ -1,0 +1,72 @@
+// The per-frame input snapshot and each side's punch requests.
+#include "app/input.h"
+
+#include <cstring>
+
+#include "boxer/boxer.h"
+#include "match/match.h"
+#include "match/title.h"
+#include "platform/kit.h"
+#include "replay/replay.h"
+
+InputSnapshot input;
+
+namespace {
+
+// A side plays on its joypad when at least that many pads were found at start-up; its keys then do nothing.
+bool uses_pad(int side) { return input.pad_count >= side; }
+
+int32_t request(int side, int pad_index, int32_t red_key, int32_t blue_key) {
+  if (uses_pad(side)) return read_pad(side, pad_index);
+  return key_pressed(side == 1 ? red_key : blue_key);
+}
+
+}  // namespace
+
+void sample_input() {
+  std::memcpy(input.key_prev, input.key_now, sizeof input.key_now);
+  kit_read_keyboard(input.key_now);
+  input.pad_prev[0] = input.pad_now[0];
+  input.pad_prev[1] = input.pad_now[1];
+  input.pad_now[0] = kit_read_joypad(1);
+  input.pad_now[1] = kit_read_joypad(2);
+  kit_read_joypad_stick(1, &input.pad_x[0], &input.pad_y[0]);
+  kit_read_joypad_stick(2, &input.pad_x[1], &input.pad_y[1]);
+}
+
+int32_t key_pressed(int32_t key) {
+  if (key < 0 || key > 255) return 0;
+  return input.key_now[key] + 2 * input.key_prev[key] == 1 ? 1 : 0;
+}
+
+int32_t read_pad(int side, int index) {
+  if (side != 1 && side != 2) return 0;
+  const int pad = side - 1;
+  if (index == 0) return input.pad_x[pad];
+  if (index == 1) return input.pad_y[pad];
+  if (index < 2 || index > 5) return 0;
+  const uint32_t bit = 0x10u << (index - 2);
+  return 2 * ((input.pad_prev[pad] & bit) != 0 ? 1 : 0) + ((input.pad_now[pad] & bit) != 0 ? 1 : 0);
+}
+
+int32_t read_uppercut(const Boxer& boxer) { return request(boxer.side, 2, KEY_W, KEY_UP); }
+int32_t read_hook(const Boxer& boxer) { return request(boxer.side, 5, KEY_A, KEY_LEFT); }
+int32_t read_straight(const Boxer& boxer) { return request(boxer.side, 4, KEY_S, KEY_DOWN); }
+int32_t read_jab(const Boxer& boxer) { return request(boxer.side, 3, KEY_D, KEY_RIGHT); }
+
+int32_t read_action(const Boxer& boxer) {
+  if (match.play_mode == Versus) {
+    if (read_uppercut(boxer)) return ActionUppercut;
+    if (read_hook(boxer)) return ActionHook;
+    if (read_straight(boxer)) return ActionStraight;
+    if (read_jab(boxer)) return ActionJab;
+    return ActionNone;
+  }
+  // Replay and Demo: this frame's byte, Red in the low four bits and Blue in the high four.
+  const uint32_t bits = boxer.side == 1 ? (replay_byte & 0x0Fu) : ((replay_byte >> 4) & 0x0Fu);
+  if (bits & 0x01u) return ActionUppercut;
+  if (bits & 0x08u) return ActionHook;
+  if (bits & 0x04u) return ActionStraight;
+  if (bits & 0x02u) return ActionJab;
+  return ActionNone;
+}

@@ -1,0 +1,105 @@
+// The settings of option.ini and the INI reader behind them.
+//
+// Reading rules: sections and keys match without regard to case; blanks around names and values are ignored; a
+// line starting with ';' is a comment; a UTF-8 byte-order mark at the start and Windows line endings are accepted.
+// The first occurrence of a key under its section counts. A value is read as an optional sign and the decimal digits
+// that follow; reading stops at the first other character ("12abc" gives 12). A value with no digits at its start
+// ("abc", empty) gives the fallback. A number beyond 32 bits gives the nearest 32-bit value (2147483647 or
+// -2147483648). Lines longer than 4095 bytes are cut there.
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "app/settings.h"
+
+Settings settings;
+FontSet fonts = {-1, -1, -1, -1};
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  const char* blanks = " \t\r\n";
+  size_t first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  size_t last = s.find_last_not_of(blanks);
+  return s.substr(first, last - first + 1);
+}
+
+bool same_name(std::string_view a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; i++) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int32_t parse_value(std::string_view v, int32_t fallback) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = trim(v.substr(1, v.size() - 2));
+  size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  if (i >= v.size() || v[i] < '0' || v[i] > '9') return fallback;
+  int64_t value = 0;
+  for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; i++)
+    if (value <= 2147483648LL) value = value * 10 + (v[i] - '0');  // past 2^31 it only has to stay large
+  if (negative) return value >= 2147483648LL ? INT32_MIN : static_cast<int32_t>(-value);
+  return value >= 2147483647LL ? INT32_MAX : static_cast<int32_t>(value);
+}
+
+}  // namespace
+
+int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path) {
+  if (section == nullptr || key == nullptr || path == nullptr) return fallback;
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return fallback;
+  char line[4096];
+  bool in_section = false;
+  bool first_line = true;
+  int32_t result = fallback;
+  while (std::fgets(line, sizeof line, f) != nullptr) {
+    size_t len = std::strlen(line);
+    if (len > 0 && line[len - 1] != '\n' && !std::feof(f)) {  // too long: skip the rest of it
+      int c;
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+      }
+    }
+    std::string_view s(line, len);
+    if (first_line && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+    first_line = false;
+    s = trim(s);
+    if (s.empty() || s[0] == ';') continue;
+    if (s[0] == '[') {
+      size_t close = s.find(']');
+      std::string_view name = trim(s.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+      in_section = same_name(name, section);
+      continue;
+    }
+    if (!in_section) continue;
+    size_t eq = s.find('=');
+    if (eq == std::string_view::npos || !same_name(trim(s.substr(0, eq)), key)) continue;
+    result = parse_value(trim(s.substr(eq + 1)), fallback);
+    break;
+  }
+  std::fclose(f);
+  return result;
+}
+
+void read_settings(const char* path) {
+  settings.FULL_SCREEN = read_ini_int("General", "FULL_SCREEN", 0, path);
+  settings.BGM_VOLUME = read_ini_int("General", "BGM_VOLUME", 0, path);
+  settings.SE_VOLUME = read_ini_int("General", "SE_VOLUME", 0, path);
+  settings.VOICE_VOLUME = read_ini_int("General", "VOICE_VOLUME", 0, path);
+  settings.SHOW_FPS = read_ini_int("General", "SHOW_FPS", 0, path);
+  settings.PLAYER_HP[0] = 0;
+  settings.PLAYER_HP[1] = read_ini_int("Gameplay", "PLAYER1_HP", 0, path);
+  settings.PLAYER_HP[2] = read_ini_int("Gameplay", "PLAYER2_HP", 0, path);
+  settings.MOVE_CAMERA = read_ini_int("Gameplay", "MOVE_CAMERA", 0, path);
+  settings.SHOW_EFFECT = read_ini_int("Gameplay", "SHOW_EFFECT", 0, path);
+}
+
+int32_t start_hp(int side) { return side == 1 || side == 2 ? settings.PLAYER_HP[side] : 0; }

@@ -1,0 +1,336 @@
+// The SDL kit's text: private font registration, outlined fonts (SDL2_ttf, no antialiasing), cached strings.
+//
+// A font handle holds two TTF_Font objects that never change their settings: the glyphs, and the same face with
+// the outline width set (switching the outline on one object would clear its glyph cache every time). A string is
+// rendered once into a two-channel texture (red: glyph, green: outline) and drawn from the cache afterwards, so the
+// text and outline colours of each call cost nothing.
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <glm/gtc/type_ptr.hpp>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kit_draw.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_shell.h"
+
+namespace {
+
+// The default face (the frame-rate overlay): the first of these that opens, else the last registered private font.
+const char* const DEFAULT_FACES[] = {
+  "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+  "/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf",
+};
+constexpr int32_t DEFAULT_SIZE = 16;
+constexpr int32_t MAX_SIZE = 512;         // larger fonts are refused
+constexpr int32_t MAX_OUTLINE = 32;
+constexpr int32_t MAX_TEXTURE_SIDE = 4096;
+constexpr size_t CACHE_LIMIT = 512;       // strings kept per font before the unused ones are dropped
+constexpr int64_t CACHE_KEEP_FRAMES = 120;
+
+struct PrivateFont {
+  std::string path;    // as registered
+  std::string family;  // the family name the file holds
+  std::string stem;    // the file name without its folders
+};
+
+struct CachedText {
+  GLuint texture = 0;  // 0: nothing to draw (empty text or a failed render)
+  int32_t width = 0;
+  int32_t height = 0;
+  int64_t used = 0;    // sdlk_frames_presented() when last drawn
+};
+
+struct Font {
+  TTF_Font* glyphs = nullptr;   // shared, owned by Text::opened
+  TTF_Font* outline = nullptr;  // null when the outline width is 0
+  int32_t outline_width = 0;
+  std::unordered_map<std::string, CachedText> cache;
+};
+
+struct Text {
+  bool ttf_started = false;
+  std::vector<PrivateFont> registered;
+  std::map<std::tuple<std::string, int32_t, int32_t>, TTF_Font*> opened;  // (file, size, outline) -> font
+  std::vector<std::unique_ptr<Font>> fonts;                                // by handle
+  std::unique_ptr<Font> default_font;
+  bool default_tried = false;
+  GLuint program = 0;
+  GLint mvp = -1, colour = -1, edge = -1;
+  GLuint vao = 0, vbo = 0;
+};
+Text t;
+
+const char* TEXT_VS = R"(#version 330 core
+layout(location = 0) in vec2 position;
+layout(location = 1) in vec2 uv;
+uniform mat4 mvp;
+out vec2 tex_uv;
+void main() { tex_uv = uv; gl_Position = mvp * vec4(position, 0.0, 1.0); }
+)";
+const char* TEXT_FS = R"(#version 330 core
+in vec2 tex_uv;
+uniform sampler2D mask;
+uniform vec3 colour;
+uniform vec3 edge;
+out vec4 frag;
+void main() {
+  vec2 m = texture(mask, tex_uv).rg;
+  if (m.r > 0.5) frag = vec4(colour, 1.0);
+  else if (m.g > 0.5) frag = vec4(edge, 1.0);
+  else discard;
+}
+)";
+
+bool ttf_ready() {
+  if (!t.ttf_started) t.ttf_started = TTF_WasInit() > 0 || TTF_Init() == 0;
+  return t.ttf_started;
+}
+
+bool same_text(const std::string& a, const std::string& b) { return SDL_strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool starts_with_text(const std::string& s, const std::string& prefix) {
+  return !prefix.empty() && s.size() >= prefix.size() && SDL_strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+bool file_opens(const char* path) {
+  SDL_RWops* f = SDL_RWFromFile(path, "rb");
+  if (f == nullptr) return false;
+  SDL_RWclose(f);
+  return true;
+}
+
+std::string default_face_path() {
+  for (const char* p : DEFAULT_FACES)
+    if (file_opens(p)) return p;
+  if (!t.registered.empty()) return t.registered.back().path;
+  return {};
+}
+
+// A face is found by the family name its file holds, or else by a registered file whose name begins with the
+// face (the game's own font file is named after its face). Anything else falls back to the default face.
+std::string face_path(const char* face) {
+  std::string name = face ? face : "";
+  for (auto it = t.registered.rbegin(); it != t.registered.rend(); ++it)
+    if (same_text(it->family, name)) return it->path;
+  for (auto it = t.registered.rbegin(); it != t.registered.rend(); ++it)
+    if (starts_with_text(it->stem, name)) return it->path;
+  return default_face_path();
+}
+
+TTF_Font* open_font(const std::string& path, int32_t size, int32_t outline) {
+  auto key = std::make_tuple(path, size, outline);
+  auto it = t.opened.find(key);
+  if (it != t.opened.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+  if (f == nullptr) return nullptr;
+  TTF_SetFontHinting(f, TTF_HINTING_MONO);
+  if (outline > 0) TTF_SetFontOutline(f, outline);
+  t.opened[key] = f;
+  return f;
+}
+
+std::unique_ptr<Font> make_font(const std::string& path, int32_t size, int32_t outline) {
+  if (path.empty()) return nullptr;
+  auto font = std::make_unique<Font>();
+  font->glyphs = open_font(path, size, 0);
+  font->outline = outline > 0 ? open_font(path, size, outline) : nullptr;
+  font->outline_width = outline;
+  if (font->glyphs == nullptr || (outline > 0 && font->outline == nullptr)) return nullptr;
+  return font;
+}
+
+void release_cache(Font& font) {
+  for (auto& [text, c] : font.cache)
+    if (c.texture && sdlk_gl_ready()) glDeleteTextures(1, &c.texture);
+  font.cache.clear();
+}
+
+// Marks pixels of a solid (8-bit, index 0 background) render into one channel of an RG buffer.
+void mark(std::vector<uint8_t>& rg, int32_t width, SDL_Surface* s, int32_t dx, int32_t dy, int channel) {
+  if (s == nullptr || SDL_LockSurface(s) != 0) return;
+  const uint8_t* px = static_cast<const uint8_t*>(s->pixels);
+  for (int32_t y = 0; y < s->h; y++)
+    for (int32_t x = 0; x < s->w; x++)
+      if (px[static_cast<size_t>(y) * s->pitch + x] != 0)
+        rg[(static_cast<size_t>(y + dy) * width + (x + dx)) * 2 + channel] = 255;
+  SDL_UnlockSurface(s);
+}
+
+CachedText render(Font& font, const std::string& text) {
+  CachedText c;
+  if (text.empty()) return c;
+  const SDL_Color white = {255, 255, 255, 255};
+  SDL_Surface* g = TTF_RenderUTF8_Solid(font.glyphs, text.c_str(), white);
+  SDL_Surface* e = font.outline ? TTF_RenderUTF8_Solid(font.outline, text.c_str(), white) : nullptr;
+  const int32_t n = font.outline ? font.outline_width : 0;
+  if (g != nullptr && g->format->BytesPerPixel == 1 && (e == nullptr || e->format->BytesPerPixel == 1)) {
+    int32_t width = std::max(g->w + 2 * n, e ? e->w : 0);
+    int32_t height = std::max(g->h + 2 * n, e ? e->h : 0);
+    if (width > 0 && height > 0 && width <= MAX_TEXTURE_SIDE && height <= MAX_TEXTURE_SIDE) {
+      std::vector<uint8_t> rg(static_cast<size_t>(width) * height * 2, 0);
+      mark(rg, width, e, 0, 0, 1);
+      mark(rg, width, g, n, n, 0);
+      glGenTextures(1, &c.texture);
+      glBindTexture(GL_TEXTURE_2D, c.texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, width, height, 0, GL_RG, GL_UNSIGNED_BYTE, rg.data());
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      c.width = width;
+      c.height = height;
+    }
+  }
+  if (g) SDL_FreeSurface(g);
+  if (e) SDL_FreeSurface(e);
+  return c;
+}
+
+// The string's texture, rendered on first use; old strings are dropped when a font's cache grows large.
+const CachedText& cached(Font& font, const char* text) {
+  const int64_t now = sdlk_frames_presented();
+  auto it = font.cache.find(text);
+  if (it == font.cache.end()) {
+    if (font.cache.size() >= CACHE_LIMIT) {
+      for (auto i = font.cache.begin(); i != font.cache.end();) {
+        if (i->second.used + CACHE_KEEP_FRAMES < now) {
+          if (i->second.texture) glDeleteTextures(1, &i->second.texture);
+          i = font.cache.erase(i);
+        } else {
+          ++i;
+        }
+      }
+      if (font.cache.size() >= CACHE_LIMIT) release_cache(font);
+    }
+    it = font.cache.emplace(text, render(font, text)).first;
+  }
+  it->second.used = now;
+  return it->second;
+}
+
+bool program_ready() {
+  if (t.program) return true;
+  t.program = sdlk_compile_program("text", TEXT_VS, TEXT_FS);
+  if (!t.program) return false;
+  t.mvp = glGetUniformLocation(t.program, "mvp");
+  t.colour = glGetUniformLocation(t.program, "colour");
+  t.edge = glGetUniformLocation(t.program, "edge");
+  glUseProgram(t.program);
+  glUniform1i(glGetUniformLocation(t.program, "mask"), 0);
+  glGenVertexArrays(1, &t.vao);
+  glGenBuffers(1, &t.vbo);
+  glBindVertexArray(t.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
+  glBufferData(GL_ARRAY_BUFFER, 6 * 4 * sizeof(float), nullptr, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  return true;
+}
+
+void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge_colour) {
+  if (font == nullptr || text == nullptr || text[0] == '\0' || !sdlk_gl_ready() || !program_ready()) return;
+  const CachedText& c = cached(*font, text);
+  if (c.texture == 0) return;
+  const float l = static_cast<float>(x), r = static_cast<float>(x + c.width);
+  const float top = static_cast<float>(y), b = static_cast<float>(y + c.height);
+  const float quad[] = {l, top, 0, 0, r, top, 1, 0, r, b, 1, 1, l, top, 0, 0, r, b, 1, 1, l, b, 0, 1};
+  glUseProgram(t.program);
+  glUniformMatrix4fv(t.mvp, 1, GL_FALSE, glm::value_ptr(sdlk_screen_projection()));
+  glm::vec3 fg = sdlk_rgb(colour), bg = sdlk_rgb(edge_colour);
+  glUniform3f(t.colour, fg.r, fg.g, fg.b);
+  glUniform3f(t.edge, bg.r, bg.g, bg.b);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, c.texture);
+  glBindVertexArray(t.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+}
+
+}  // namespace
+
+void sdlk_text_start() { ttf_ready(); }
+
+void sdlk_text_stop() {
+  for (auto& f : t.fonts)
+    if (f) release_cache(*f);
+  if (t.default_font) release_cache(*t.default_font);
+  t.fonts.clear();
+  t.default_font.reset();
+  t.default_tried = false;
+  for (auto& [key, f] : t.opened) TTF_CloseFont(f);
+  t.opened.clear();
+  if (t.program && sdlk_gl_ready()) {
+    glDeleteProgram(t.program);
+    glDeleteBuffers(1, &t.vbo);
+    glDeleteVertexArrays(1, &t.vao);
+  }
+  t.program = t.vao = t.vbo = 0;
+  // Registrations are the process's, not the window's: they stay until removed.
+  if (t.ttf_started) TTF_Quit();
+  t.ttf_started = false;
+}
+
+int32_t kit_add_private_font(const char* path) {
+  if (path == nullptr || !ttf_ready()) return 0;
+  TTF_Font* probe = TTF_OpenFont(path, DEFAULT_SIZE);
+  if (probe == nullptr) return 0;
+  const char* family = TTF_FontFaceFamilyName(probe);
+  std::string p = path;
+  size_t slash = p.find_last_of("/\\");
+  t.registered.push_back({p, family ? family : "", slash == std::string::npos ? p : p.substr(slash + 1)});
+  TTF_CloseFont(probe);
+  return 1;
+}
+
+int32_t kit_remove_private_font(const char* path) {
+  if (path == nullptr) return 0;
+  for (auto it = t.registered.rbegin(); it != t.registered.rend(); ++it) {
+    if (it->path == path) {
+      t.registered.erase(std::next(it).base());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t kit_create_font(const char* face, int32_t size, int32_t, int32_t outline) {
+  if (!sdlk_gl_ready() || !ttf_ready()) return -1;
+  if (size < 0) size = DEFAULT_SIZE;  // the kit's default size
+  if (size == 0 || size > MAX_SIZE || outline < 0 || outline > MAX_OUTLINE) return -1;
+  auto font = make_font(face_path(face), size, outline);
+  if (!font) return -1;
+  t.fonts.push_back(std::move(font));
+  return static_cast<int32_t>(t.fonts.size() - 1);
+}
+
+void kit_draw_text(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* text, uint32_t edge_colour) {
+  if (font < 0 || static_cast<size_t>(font) >= t.fonts.size()) return;
+  draw_string(t.fonts[font].get(), x, y, colour, text, edge_colour);
+}
+
+void kit_draw_text_default(int32_t x, int32_t y, uint32_t colour, const char* text) {
+  if (!sdlk_gl_ready() || !ttf_ready()) return;
+  if (!t.default_font && !t.default_tried) {
+    t.default_tried = true;
+    t.default_font = make_font(default_face_path(), DEFAULT_SIZE, 0);
+    if (!t.default_font) std::fprintf(stderr, "kit: no default font found; default-font text is not drawn\n");
+  }
+  draw_string(t.default_font.get(), x, y, colour, text, colour);
+}

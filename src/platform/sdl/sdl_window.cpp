@@ -1,0 +1,270 @@
+// The SDL kit's window: start-up and end, the GL context and frame target, presenting, the message pump, the clock.
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/kit_core.h"
+#include "platform/kit_draw.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_shell.h"
+
+namespace {
+
+struct WindowState {
+  // what the game asked for before kit_init
+  bool windowed = false;          // kit_set_windowed(1): a window instead of full screen
+  int32_t width = 800;            // drawing area from kit_set_screen_mode
+  int32_t height = 600;
+  std::string title;              // window text
+  // what exists after kit_init
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  GLuint frame_fbo = 0;           // the frame target: colour and depth renderbuffers of width x height
+  GLuint frame_colour = 0;
+  GLuint frame_depth = 0;
+  bool always_run = false;        // keep running while the window is not focused
+  bool focused = true;
+  bool quit = false;              // the window was shut or the program told to end
+  bool lighting = true;
+  int64_t presents = 0;
+  std::vector<void (*)()> on_end; // release hooks of the kit's files, in registration order
+};
+WindowState w;
+
+// A driver that the environment did not name (SDL's offscreen or dummy fallback) means no screen anyone can see.
+bool driver_was_asked_for(const char* driver) {
+  const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
+  if (wanted == nullptr || driver == nullptr) return false;
+  std::string list = wanted;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    if (SDL_strcasecmp(list.substr(start, comma - start).c_str(), driver) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
+bool make_frame_target() {
+  glGenFramebuffers(1, &w.frame_fbo);
+  glGenRenderbuffers(1, &w.frame_colour);
+  glGenRenderbuffers(1, &w.frame_depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, w.frame_colour);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w.width, w.height);
+  glBindRenderbuffer(GL_RENDERBUFFER, w.frame_depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w.width, w.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, w.frame_fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, w.frame_colour);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, w.frame_depth);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glViewport(0, 0, w.width, w.height);
+  return ok;
+}
+
+void release_window() {
+  if (w.context != nullptr) {
+    if (w.frame_fbo) glDeleteFramebuffers(1, &w.frame_fbo);
+    if (w.frame_colour) glDeleteRenderbuffers(1, &w.frame_colour);
+    if (w.frame_depth) glDeleteRenderbuffers(1, &w.frame_depth);
+    SDL_GL_DeleteContext(w.context);
+  }
+  w.frame_fbo = w.frame_colour = w.frame_depth = 0;
+  w.context = nullptr;
+  if (w.window != nullptr) SDL_DestroyWindow(w.window);
+  w.window = nullptr;
+}
+
+int32_t fail_init(const char* why) {
+  std::fprintf(stderr, "kit: cannot start: %s\n", why);
+  release_window();
+  SDL_Quit();
+  return -1;
+}
+
+void handle_window_event(const SDL_WindowEvent& e) {
+  if (e.event == SDL_WINDOWEVENT_CLOSE) w.quit = true;
+  if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) w.focused = true;
+  if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) w.focused = false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- for the kit's files
+
+bool sdlk_gl_ready() { return w.context != nullptr; }
+SDL_Window* sdlk_window() { return w.window; }
+bool sdlk_lighting() { return w.lighting; }
+int64_t sdlk_frames_presented() { return w.presents; }
+
+void sdlk_on_end(void (*release)()) {
+  if (release == nullptr) return;
+  if (std::find(w.on_end.begin(), w.on_end.end(), release) == w.on_end.end()) w.on_end.push_back(release);
+}
+
+void sdlk_bind_frame_target() {
+  if (!sdlk_gl_ready()) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, w.frame_fbo);
+  glViewport(0, 0, w.width, w.height);
+}
+
+bool sdlk_read_pixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* rgba) {
+  if (!sdlk_gl_ready() || rgba == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > w.width ||
+      y + height > w.height)
+    return false;
+  sdlk_bind_frame_target();
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
+  glReadPixels(x, w.height - y - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  size_t row_bytes = static_cast<size_t>(width) * 4;
+  for (int32_t r = 0; r < height; r++)  // GL rows run bottom-up
+    std::memcpy(rgba + r * row_bytes, rows.data() + (height - 1 - r) * row_bytes, row_bytes);
+  return true;
+}
+
+void sdlk_process_events() {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    if (e.type == SDL_QUIT) w.quit = true;
+    else if (e.type == SDL_WINDOWEVENT) handle_window_event(e.window);
+    sdlk_input_event(e);
+  }
+}
+
+// ---------------------------------------------------------------- start-up and end
+
+void kit_set_log(int32_t) {}  // the kit keeps no log file; errors that stop start-up go to stderr
+void kit_set_windowed(int32_t windowed) { w.windowed = windowed != 0; }
+void kit_set_screen_mode(int32_t width, int32_t height, int32_t, int32_t) {
+  if (width > 0 && width <= 8192 && height > 0 && height <= 8192) { w.width = width; w.height = height; }
+}
+void kit_set_window_text(const char* text) {
+  w.title = text ? text : "";
+  if (w.window) SDL_SetWindowTitle(w.window, w.title.c_str());
+}
+
+int32_t kit_init() {
+  if (w.window != nullptr) return 0;
+  w.quit = false;
+  w.focused = true;
+  w.presents = 0;
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return fail_init(SDL_GetError());
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
+      !driver_was_asked_for(driver))
+    return fail_init("no display (SDL fell back to a video driver without a screen)");
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN;
+  if (!w.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w.window = SDL_CreateWindow(w.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w.width, w.height,
+                              flags);
+  if (w.window == nullptr) return fail_init(SDL_GetError());
+  w.context = SDL_GL_CreateContext(w.window);
+  if (w.context == nullptr) return fail_init(SDL_GetError());
+  if (SDL_GL_MakeCurrent(w.window, w.context) != 0) return fail_init(SDL_GetError());
+  if (epoxy_gl_version() < 33) return fail_init("OpenGL 3.3 is not available");
+  if (!make_frame_target()) return fail_init("cannot make the frame target");
+  // Joypads and sound are optional: without them the game still runs.
+  SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+  SDL_InitSubSystem(SDL_INIT_AUDIO);
+  sdlk_input_start();
+  sdlk_text_start();
+  sdlk_reset_camera();
+  return 0;
+}
+
+void kit_set_always_run(int32_t on) {
+  w.always_run = on != 0;
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, on ? "1" : "0");
+}
+
+void kit_select_back_buffer() {
+  sdlk_bind_frame_target();
+  sdlk_reset_camera();
+}
+
+void kit_set_lighting(int32_t on) { w.lighting = on != 0; }
+
+void kit_end() {
+  if (w.window == nullptr) return;
+  // Files release their objects while the context is still current, the last registered first.
+  for (auto it = w.on_end.rbegin(); it != w.on_end.rend(); ++it) (*it)();
+  w.on_end.clear();
+  sdlk_text_stop();
+  sdlk_input_stop();
+  release_window();
+  SDL_Quit();
+}
+
+// ---------------------------------------------------------------- frames and the message pump
+
+void kit_present() {
+  if (!sdlk_gl_ready()) return;
+  int dw = 0, dh = 0;
+  SDL_GL_GetDrawableSize(w.window, &dw, &dh);
+  // Keep the drawing area's proportions in a window or screen of another size: scale and centre it.
+  int sw = dw, sh = dh;
+  if (static_cast<int64_t>(dw) * w.height > static_cast<int64_t>(dh) * w.width)
+    sw = static_cast<int>(static_cast<int64_t>(dh) * w.width / w.height);
+  else
+    sh = static_cast<int>(static_cast<int64_t>(dw) * w.height / w.width);
+  int ox = (dw - sw) / 2, oy = (dh - sh) / 2;
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, w.frame_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glDisable(GL_SCISSOR_TEST);
+  if (sw != dw || sh != dh) {
+    glViewport(0, 0, dw, dh);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glBlitFramebuffer(0, 0, w.width, w.height, ox, oy, ox + sw, oy + sh, GL_COLOR_BUFFER_BIT,
+                    (sw == w.width && sh == w.height) ? GL_NEAREST : GL_LINEAR);
+  SDL_GL_SwapWindow(w.window);
+  sdlk_bind_frame_target();
+  w.presents++;
+}
+
+int32_t kit_pump_messages() {
+  if (w.window == nullptr) return -1;
+  sdlk_process_events();
+  // Without always-run the loop rests while another window has the focus.
+  while (!w.always_run && !w.focused && !w.quit) {
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 100)) {
+      if (e.type == SDL_QUIT) w.quit = true;
+      else if (e.type == SDL_WINDOWEVENT) handle_window_event(e.window);
+      sdlk_input_event(e);
+    }
+  }
+  return w.quit ? -1 : 0;
+}
+
+void kit_message_box(const char* text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text ? text : "", nullptr);
+}
+
+// ---------------------------------------------------------------- clock and waits
+
+int32_t kit_clock_ms() { return static_cast<int32_t>(SDL_GetTicks64() & 0x7FFFFFFFu); }
+
+void kit_wait_ms(int32_t ms) {
+  if (ms <= 0) return;
+  const Uint64 freq = SDL_GetPerformanceFrequency();
+  const Uint64 until = SDL_GetPerformanceCounter() + freq * static_cast<Uint64>(ms) / 1000;
+  if (ms > 2) SDL_Delay(static_cast<Uint32>(ms - 2));  // sleep the bulk, spin the last two
+  while (SDL_GetPerformanceCounter() < until) {
+  }
+}
+
+void kit_sleep_ms(int32_t ms) {
+  if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+}
