@@ -21,7 +21,8 @@ void kit_set_sound_data_type(int32_t type);
 int32_t kit_load_sound(const char* path, int32_t buffers, int32_t unused);
 // Volume on the 0..255 scale for every later play; above 255 is full volume, 0 or below silent.
 void kit_set_sound_volume(int32_t volume, int32_t sound);
-// Plays a handle with a play type; `from_start` 1 starts at the beginning. 0, or -1 when refused.
+// Plays a handle with a play type; `from_start` 1 starts at the beginning. 0, or -1 when refused. Only one streamed
+// handle sounds at a time: starting one silences the streamed handle that was sounding.
 int32_t kit_play_sound(int32_t sound, int32_t play_type, int32_t from_start);
 // Silences a handle; a handle that is not playing does nothing.
 void kit_stop_sound(int32_t sound);
