@@ -1,0 +1,205 @@
+// The SDL kit's images: files cut into equal images (one GL texture each) and camera-facing billboards.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <epoxy/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <glm/glm.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <vector>
+
+#include "platform/kit_draw.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+// Limits that keep a strange request from asking for absurd amounts of memory.
+constexpr int32_t kMaxSide = 8192;      // pixels, either side of one cut image
+constexpr int32_t kMaxImages = 4096;    // cut images in one call
+
+struct Image {
+  GLuint texture = 0;  // 0 for a free slot
+  int32_t w = 0;       // pixels
+  int32_t h = 0;
+};
+std::vector<Image> images;  // a handle is an index into this table
+
+struct BillboardDraw {
+  GLuint program = 0;
+  GLint mvp = -1;
+  GLint cut_alpha = -1;
+  GLuint vao = 0;
+  GLuint vbo = 0;
+};
+BillboardDraw bb;
+
+const char* BILLBOARD_VS = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec2 uv;
+uniform mat4 mvp;
+out vec2 frag_uv;
+void main() { frag_uv = uv; gl_Position = mvp * vec4(position, 1.0); }
+)";
+// With transparency, fully transparent texels are left out altogether (no colour, no depth); the rest blend.
+const char* BILLBOARD_FS = R"(#version 330 core
+uniform sampler2D image;
+uniform int cut_alpha;
+in vec2 frag_uv;
+out vec4 frag;
+void main() {
+  vec4 c = texture(image, frag_uv);
+  if (cut_alpha != 0) {
+    if (c.a < 0.004) discard;
+    frag = c;
+  } else {
+    frag = vec4(c.rgb, 1.0);
+  }
+}
+)";
+
+void release_images() {
+  for (Image& im : images)
+    if (im.texture) glDeleteTextures(1, &im.texture);
+  images.clear();
+  if (bb.program) glDeleteProgram(bb.program);
+  if (bb.vbo) glDeleteBuffers(1, &bb.vbo);
+  if (bb.vao) glDeleteVertexArrays(1, &bb.vao);
+  bb = BillboardDraw();
+}
+
+bool billboard_ready() {
+  if (!sdlk_gl_ready()) return false;
+  if (bb.program) return true;
+  bb.program = sdlk_compile_program("billboard", BILLBOARD_VS, BILLBOARD_FS);
+  if (!bb.program) return false;
+  bb.mvp = glGetUniformLocation(bb.program, "mvp");
+  bb.cut_alpha = glGetUniformLocation(bb.program, "cut_alpha");
+  glUseProgram(bb.program);
+  glUniform1i(glGetUniformLocation(bb.program, "image"), 0);
+  glGenVertexArrays(1, &bb.vao);
+  glGenBuffers(1, &bb.vbo);
+  glBindVertexArray(bb.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, bb.vbo);
+  glBufferData(GL_ARRAY_BUFFER, 6 * 5 * sizeof(float), nullptr, GL_STREAM_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+  sdlk_on_end(release_images);
+  return true;
+}
+
+int32_t new_image(GLuint texture, int32_t w, int32_t h) {
+  for (size_t i = 0; i < images.size(); i++) {
+    if (images[i].texture == 0) {
+      images[i] = Image{texture, w, h};
+      return static_cast<int32_t>(i);
+    }
+  }
+  images.push_back(Image{texture, w, h});
+  return static_cast<int32_t>(images.size() - 1);
+}
+
+const Image* image_of(int32_t handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= images.size() || images[handle].texture == 0) return nullptr;
+  return &images[handle];
+}
+
+}  // namespace
+
+int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, int32_t down, int32_t width,
+                               int32_t height, int32_t* handles, int32_t for_3d) {
+  (void)for_3d;  // every image is a GL texture, usable in 2D and 3D alike
+  if (path == nullptr || handles == nullptr || !sdlk_gl_ready()) return -1;
+  if (total <= 0 || across <= 0 || down <= 0 || width <= 0 || height <= 0) return -1;
+  if (width > kMaxSide || height > kMaxSide || total > kMaxImages || across > kMaxImages || down > kMaxImages)
+    return -1;
+  if (static_cast<int64_t>(across) * down < total) return -1;
+
+  SDL_Surface* loaded = IMG_Load(path);
+  if (loaded == nullptr) return -1;
+  SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
+  SDL_FreeSurface(loaded);
+  if (sheet == nullptr) return -1;
+  // The grid must lie inside the file's picture.
+  if (static_cast<int64_t>(width) * across > sheet->w || static_cast<int64_t>(height) * down > sheet->h) {
+    SDL_FreeSurface(sheet);
+    return -1;
+  }
+
+  std::vector<GLuint> textures;
+  bool ok = SDL_LockSurface(sheet) == 0;
+  for (int32_t k = 0; ok && k < total; k++) {
+    const int32_t col = k % across, row = k / across;
+    uint8_t* first = static_cast<uint8_t*>(sheet->pixels) + static_cast<size_t>(row) * height * sheet->pitch +
+                     static_cast<size_t>(col) * width * 4;
+    SDL_Surface* cell =
+        SDL_CreateRGBSurfaceWithFormatFrom(first, width, height, 32, sheet->pitch, SDL_PIXELFORMAT_ABGR8888);
+    GLuint tex = cell ? sdlk_upload_texture(cell) : 0;
+    if (cell) SDL_FreeSurface(cell);
+    if (tex == 0) ok = false;
+    else textures.push_back(tex);
+  }
+  if (SDL_MUSTLOCK(sheet)) SDL_UnlockSurface(sheet);
+  SDL_FreeSurface(sheet);
+  if (!ok) {
+    if (!textures.empty()) glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    return -1;
+  }
+  sdlk_on_end(release_images);
+  for (int32_t k = 0; k < total; k++) handles[k] = new_image(textures[k], width, height);
+  return 0;
+}
+
+void kit_delete_image(int32_t image) {
+  const Image* im = image_of(image);
+  if (im == nullptr) return;
+  if (sdlk_gl_ready()) glDeleteTextures(1, &im->texture);
+  images[image] = Image{};
+}
+
+void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float angle, int32_t image,
+                        int32_t transparent, int32_t mirror) {
+  const Image* im = image_of(image);
+  if (im == nullptr || !billboard_ready()) return;
+  const glm::mat4& view = sdlk_view();
+  // The camera's right and up directions in the world: the first two rows of the view's rotation.
+  const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
+  const glm::vec3 up(view[0][1], view[1][1], view[2][1]);
+  const float w = size;
+  const float h = size * static_cast<float>(im->h) / static_cast<float>(im->w);
+  // Corners relative to the centre, in the picture's own plane (x right, y up); image y runs downwards.
+  const float left = -cx * w, rgt = (1.0f - cx) * w;
+  const float top = cy * h, bottom = -(1.0f - cy) * h;
+  // A positive angle turns the picture clockwise as seen on the screen.
+  const float c = std::cos(angle), s = std::sin(angle);
+  const glm::vec3 p(centre.x, centre.y, centre.z);
+  auto corner = [&](float x, float y) { return p + right * (x * c + y * s) + up * (-x * s + y * c); };
+  const float u0 = mirror ? 1.0f : 0.0f, u1 = mirror ? 0.0f : 1.0f;
+  const glm::vec3 tl = corner(left, top), tr = corner(rgt, top), br = corner(rgt, bottom), bl = corner(left, bottom);
+  const float quad[] = {
+      tl.x, tl.y, tl.z, u0, 0.0f, tr.x, tr.y, tr.z, u1, 0.0f, br.x, br.y, br.z, u1, 1.0f,
+      tl.x, tl.y, tl.z, u0, 0.0f, br.x, br.y, br.z, u1, 1.0f, bl.x, bl.y, bl.z, u0, 1.0f,
+  };
+  glUseProgram(bb.program);
+  const glm::mat4 mvp = sdlk_projection() * view;
+  glUniformMatrix4fv(bb.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
+  glUniform1i(bb.cut_alpha, transparent ? 1 : 0);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_CULL_FACE);
+  if (transparent) {
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, im->texture);
+  glBindVertexArray(bb.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, bb.vbo);
+  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, 6);
+}

@@ -1,0 +1,172 @@
+// The SDL kit's images on real GL: PNG sheets cut into images, billboards with their transparent parts left out.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+// The quadrant colours of the opaque square in the middle of image k; the rest of every image is transparent.
+uint32_t quadrant_colour(int k, int quadrant) {
+  static const uint32_t base[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};  // top-left, top-right, bottom-left, -right
+  return base[quadrant] ^ static_cast<uint32_t>(k * 0x10);  // each image a little different
+}
+
+// Writes a sheet of `count` images of size x size in one row.
+bool write_sheet(const std::string& path, int count, int size) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, count * size, size, 32, SDL_PIXELFORMAT_ABGR8888);
+  if (s == nullptr) return false;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 0, 255, 0));  // transparent (with a loud colour under it)
+  const int q = size / 4;
+  for (int k = 0; k < count; k++) {
+    for (int quadrant = 0; quadrant < 4; quadrant++) {
+      const uint32_t c = quadrant_colour(k, quadrant);
+      SDL_Rect r{k * size + q + (quadrant % 2) * q, q + (quadrant / 2) * q, q, q};
+      SDL_FillRect(s, &r, SDL_MapRGBA(s->format, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF, 255));
+    }
+  }
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+class SdlImage : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    kit_set_windowed(1);
+    kit_set_screen_mode(800, 600, 32, 60);
+    kit_set_window_text("images");
+    ready = kit_init() == 0;
+    if (!ready) return;
+    kit_select_back_buffer();
+    char pattern[] = "/tmp/kdz-image-XXXXXX";
+    dir = mkdtemp(pattern) ? pattern : "";
+    sheet = dir + "/sheet.png";
+    ready = !dir.empty() && write_sheet(sheet, 8, 200);
+  }
+  static void TearDownTestSuite() {
+    kit_end();
+    if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  void SetUp() override {
+    ASSERT_TRUE(ready) << "the kit did not start under the offscreen driver, or the sheet was not written";
+    kit_set_clip_range(1.0f, 100.0f);
+    kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, kWhite);
+  }
+  static uint32_t pixel(int x, int y) {
+    uint8_t p[4] = {0, 0, 0, 0};
+    EXPECT_TRUE(sdlk_read_pixels(x, y, 1, 1, p));
+    return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
+  }
+  static bool ready;
+  static std::string dir, sheet;
+};
+bool SdlImage::ready = false;
+std::string SdlImage::dir, SdlImage::sheet;
+
+TEST_F(SdlImage, BillboardShowsTheRightImageUprightWithItsTransparentPartsLeftOut) {
+  int32_t h[8];
+  for (int32_t& v : h) v = -7;
+  ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
+  for (int k = 0; k < 8; k++) {
+    EXPECT_GE(h[k], 0);
+    for (int j = 0; j < k; j++) EXPECT_NE(h[j], h[k]);
+  }
+  // From 20 units away a 7.5-unit square at the view's centre spans about 195 pixels around (400, 300); its opaque
+  // middle half is about 98 pixels wide, each quadrant about 49.
+  struct Case { int k; int mirror; };
+  const Case cases[] = {{0, 0}, {3, 0}, {7, 0}, {5, 1}};
+  for (const Case& c : cases) {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, kWhite);
+    kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[c.k], 1, c.mirror);
+    const int left = c.mirror ? 1 : 0, right = c.mirror ? 0 : 1;
+    EXPECT_EQ(pixel(376, 276), quadrant_colour(c.k, left)) << "image " << c.k;
+    EXPECT_EQ(pixel(424, 276), quadrant_colour(c.k, right)) << "image " << c.k;
+    EXPECT_EQ(pixel(376, 324), quadrant_colour(c.k, 2 + left)) << "image " << c.k;
+    EXPECT_EQ(pixel(424, 324), quadrant_colour(c.k, 2 + right)) << "image " << c.k;
+    // Inside the square but outside the opaque middle: the backdrop shows through.
+    for (auto [x, y] : {std::pair{315, 215}, {485, 215}, {315, 385}, {485, 385}, {400, 215}, {315, 300}})
+      EXPECT_EQ(pixel(x, y), kWhite) << "image " << c.k << " at " << x << "," << y;
+  }
+  // Without transparency the same corners are drawn (in the colour under the transparent texels).
+  kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[0], 0, 0);
+  EXPECT_NE(pixel(315, 215), kWhite);
+  for (int32_t v : h) kit_delete_image(v);
+}
+
+TEST_F(SdlImage, TheImagePointSitsOnTheCentre) {
+  int32_t h[8];
+  ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
+  // (0, 0): the image's top-left corner on the centre, so the picture hangs right and down from (400, 300).
+  kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.0f, 0.0f, 7.5f, 0.0f, h[2], 1, 0);
+  EXPECT_EQ(pixel(400 + 73, 300 + 73), quadrant_colour(2, 0));
+  EXPECT_EQ(pixel(400 + 122, 300 + 122), quadrant_colour(2, 3));
+  EXPECT_EQ(pixel(376, 276), kWhite);
+  // Red's side of the world (z > 0) is on the left of the screen.
+  kit_clear_screen();
+  kit_fill_rect(0, 0, 800, 600, kWhite);
+  kit_draw_billboard(KitVec3{0.0f, 8.5f, 5.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[2], 1, 0);
+  EXPECT_EQ(pixel(400, 300), kWhite);
+  EXPECT_NE(pixel(400 - 130, 300), kWhite);
+  for (int32_t v : h) kit_delete_image(v);
+}
+
+TEST_F(SdlImage, BadSheetsAndRequestsLeaveTheHandlesAlone) {
+  const std::string garbage = dir + "/garbage.png";
+  std::ofstream(garbage) << "not a picture at all";
+  const std::string small = dir + "/small.png";
+  ASSERT_TRUE(write_sheet(small, 4, 200));  // 800 x 200: too small for eight images
+  struct Case { const char* name; std::string path; int32_t total, across, down, w, hgt; bool handles; };
+  const Case cases[] = {
+      {"missing file", dir + "/none.png", 8, 8, 1, 200, 200, true},
+      {"not an image", garbage, 8, 8, 1, 200, 200, true},
+      {"sheet too small", small, 8, 8, 1, 200, 200, true},
+      {"grid too small for the count", sheet, 8, 4, 1, 200, 200, true},
+      {"no images", sheet, 0, 8, 1, 200, 200, true},
+      {"negative size", sheet, 8, 8, 1, -200, 200, true},
+      {"huge size", sheet, 1, 1, 1, 1 << 30, 1 << 30, true},
+      {"no table", sheet, 8, 8, 1, 200, 200, false},
+  };
+  for (const Case& c : cases) {
+    int32_t h[8];
+    for (int32_t& v : h) v = -7;
+    EXPECT_EQ(kit_load_divided_image(c.path.c_str(), c.total, c.across, c.down, c.w, c.hgt, c.handles ? h : nullptr,
+                                     1), -1) << c.name;
+    for (int32_t v : h) EXPECT_EQ(v, -7) << c.name;
+  }
+  EXPECT_EQ(kit_load_divided_image(nullptr, 8, 8, 1, 200, 200, nullptr, 1), -1);
+  // A part of a sheet is fine: the first four of the eight.
+  int32_t four[4];
+  EXPECT_EQ(kit_load_divided_image(sheet.c_str(), 4, 4, 1, 200, 200, four, 1), 0);
+  for (int32_t v : four) kit_delete_image(v);
+}
+
+TEST_F(SdlImage, DeletedAndUnknownImagesDrawNothing) {
+  int32_t h[8];
+  ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
+  kit_delete_image(h[1]);
+  kit_delete_image(h[1]);  // twice: no harm
+  for (int32_t image : {h[1], -1, 100000, -100000}) {
+    kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, image, 1, 0);
+    EXPECT_EQ(pixel(376, 276), kWhite) << image;
+  }
+  kit_delete_image(-1);
+  // The other images of the sheet still draw.
+  kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[6], 1, 0);
+  EXPECT_EQ(pixel(376, 276), quadrant_colour(6, 0));
+  for (int k = 0; k < 8; k++) if (k != 1) kit_delete_image(h[k]);
+}
+
+}  // namespace
