@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The default boxers: model/player_red.pmx and model/player_blue.pmx with motions 000 to 015 each, made by
+# kdz-gen-boxers. Usage: pack_10_boxers.sh BUILD_DIR DEST_DIR. Runs again only when a file is missing or the
+# generator has changed since the files were made.
+set -euo pipefail
+build=$1
+dest=$2
+gen=$(find "$build" -type f -name kdz-gen-boxers -perm -u+x 2>/dev/null | head -n 1)
+if [ -z "$gen" ]; then
+  echo "pack_10_boxers: kdz-gen-boxers is not built in $build" >&2
+  exit 1
+fi
+mkdir -p "$dest/model"
+stamp="$dest/model/.boxers-generator"
+sum=$(cksum <"$gen")
+fresh=1
+[ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ] || fresh=0
+for side in red blue; do
+  [ -f "$dest/model/player_$side.pmx" ] || fresh=0
+  for n in $(seq -f %03g 0 15); do
+    [ -f "$dest/model/player_$side$n.vmd" ] || fresh=0
+  done
+done
+[ "$fresh" = 1 ] && exit 0
+"$gen" "$dest/model"
+echo "$sum" >"$stamp"
