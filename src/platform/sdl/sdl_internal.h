@@ -52,8 +52,9 @@ void sdlk_bind_frame_target();
 // for a rectangle outside the screen.
 bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
 
-// The mixer. kit_init calls sdlk_sound_open (it starts SDL's audio itself; when no audio device can be opened every
-// sound operation does nothing and the game runs silent) and kit_end calls sdlk_sound_close, which frees every sound.
+// The mixer. kit_init calls sdlk_sound_open, which starts SDL's audio itself if needed; when no audio device can be
+// opened every sound operation does nothing and the game runs silent. kit_end calls sdlk_sound_close (registered
+// through sdlk_on_end), which frees every sound; a second close does nothing.
 void sdlk_sound_open();
 void sdlk_sound_close();
 // A kit volume (0..255; above full, 0 and below silent) on SDL_mixer's 0..128 scale, never decreasing.

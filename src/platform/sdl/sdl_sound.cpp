@@ -111,6 +111,7 @@ void sdlk_sound_open() {
   mixer.data_type = SOUND_DECODED;
   mixer.music_playing = -1;
   mixer.open = true;
+  sdlk_on_end(sdlk_sound_close);
 }
 
 void sdlk_sound_close() {

@@ -176,6 +176,7 @@ int32_t kit_init() {
   // Joypads and sound are optional: without them the game still runs.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   SDL_InitSubSystem(SDL_INIT_AUDIO);
+  sdlk_sound_open();  // closed again through sdlk_on_end
   sdlk_input_start();
   sdlk_text_start();
   sdlk_reset_camera();
