@@ -1,0 +1,142 @@
+// The SDL kit's models: loading a PMX model with its numbered motions, placing it, attaching motions and their times.
+#include <algorithm>
+#include <memory>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_model_files.h"
+#include "platform/sdl/sdl_model_internal.h"
+
+namespace {
+
+// Live models by handle; a released slot stays null.
+std::vector<std::unique_ptr<SdlkModel>> models;
+
+void release_all_models() {
+  for (auto& m : models)
+    if (m) sdlk_model_release_gpu(*m);
+  models.clear();
+}
+
+// The attachment behind an attach index, or null.
+SdlkAttachment* attachment(SdlkModel* model, int32_t attach) {
+  if (model == nullptr || attach < 0 || size_t(attach) >= model->attachments.size()) return nullptr;
+  SdlkAttachment& a = model->attachments[size_t(attach)];
+  return a.motion < 0 ? nullptr : &a;
+}
+
+}  // namespace
+
+SdlkModel* sdlk_model(int32_t handle) {
+  if (handle < 0 || size_t(handle) >= models.size()) return nullptr;
+  return models[size_t(handle)].get();
+}
+
+const SdlkAttachment* sdlk_posing_attachment(const SdlkModel& model) {
+  const SdlkAttachment* best = nullptr;
+  for (const SdlkAttachment& a : model.attachments)
+    if (a.motion >= 0 && (best == nullptr || a.order > best->order)) best = &a;
+  return best;
+}
+
+void sdlk_update_pose(SdlkModel& model) {
+  if (!model.pose_dirty) return;
+  const SdlkAttachment* a = sdlk_posing_attachment(model);
+  if (a != nullptr) {
+    const SdlkMotion& m = model.motions[size_t(a->motion)];
+    mmd_pose_evaluate(model.rig, &m.motion, &m.binding, a->time, model.pose);
+  } else {
+    mmd_pose_evaluate(model.rig, nullptr, nullptr, 0.0f, model.pose);
+  }
+  model.pose_dirty = false;
+}
+
+glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
+  // Turned about x first, then y, then z, then moved into place.
+  glm::mat4 m = glm::translate(glm::mat4(1.0f), model.position);
+  m = glm::rotate(m, model.rotation.z, glm::vec3(0.0f, 0.0f, 1.0f));
+  m = glm::rotate(m, model.rotation.y, glm::vec3(0.0f, 1.0f, 0.0f));
+  m = glm::rotate(m, model.rotation.x, glm::vec3(1.0f, 0.0f, 0.0f));
+  return m;
+}
+
+int32_t kit_load_model(const char* path) {
+  if (path == nullptr || !sdlk_gl_ready()) return -1;
+  auto model = std::make_unique<SdlkModel>();
+  model->path = path;
+  std::string error;
+  if (!pmx_read_file(path, model->pmx, error) || !mmd_rig_build(model->pmx, model->rig, error) ||
+      !mmd_mesh_build(model->pmx, model->mesh, error))
+    return -1;
+  for (const std::string& motion_path : sdlk_find_motions(path)) {
+    SdlkMotion m;
+    m.path = motion_path;
+    m.ok = vmd_read_file(motion_path.c_str(), m.motion, error);
+    if (m.ok) mmd_bind(model->rig, m.motion, m.binding);
+    model->motions.push_back(std::move(m));
+  }
+  mmd_pose_init(model->rig, model->pose);
+  sdlk_on_end(release_all_models);
+  if (!sdlk_model_upload(*model)) {
+    sdlk_model_release_gpu(*model);
+    return -1;
+  }
+  models.push_back(std::move(model));
+  return int32_t(models.size() - 1);
+}
+
+void kit_set_model_position(int32_t handle, KitVec3 p) {
+  if (SdlkModel* m = sdlk_model(handle)) m->position = glm::vec3(p.x, p.y, p.z);
+}
+
+void kit_set_model_rotation(int32_t handle, KitVec3 a) {
+  if (SdlkModel* m = sdlk_model(handle)) m->rotation = glm::vec3(a.x, a.y, a.z);
+}
+
+int32_t kit_attach_motion(int32_t handle, int32_t motion) {
+  SdlkModel* m = sdlk_model(handle);
+  if (m == nullptr || motion < 0 || size_t(motion) >= m->motions.size() || !m->motions[size_t(motion)].ok) return -1;
+  size_t slot = 0;
+  while (slot < m->attachments.size() && m->attachments[slot].motion >= 0) ++slot;
+  if (slot == m->attachments.size()) m->attachments.emplace_back();
+  m->attachments[slot] = SdlkAttachment{motion, 0.0f, ++m->attach_counter};
+  m->pose_dirty = true;
+  return int32_t(slot);
+}
+
+void kit_detach_motion(int32_t handle, int32_t attach) {
+  SdlkModel* m = sdlk_model(handle);
+  if (SdlkAttachment* a = attachment(m, attach)) {
+    *a = SdlkAttachment{};
+    m->pose_dirty = true;
+  }
+}
+
+float kit_motion_total_time(int32_t handle, int32_t attach) {
+  SdlkModel* m = sdlk_model(handle);
+  const SdlkAttachment* a = attachment(m, attach);
+  if (a == nullptr) return -1.0f;
+  return float(m->motions[size_t(a->motion)].motion.last_frame);
+}
+
+void kit_set_motion_time(int32_t handle, int32_t attach, float time) {
+  SdlkModel* m = sdlk_model(handle);
+  SdlkAttachment* a = attachment(m, attach);
+  if (a == nullptr) return;
+  const float total = float(m->motions[size_t(a->motion)].motion.last_frame);
+  if (!(time >= 0.0f)) time = 0.0f;  // also a NaN
+  time = std::min(time, total);
+  if (time != a->time) {
+    a->time = time;
+    m->pose_dirty = true;
+  }
+}
+
+void kit_draw_model(int32_t handle) {
+  SdlkModel* m = sdlk_model(handle);
+  if (m == nullptr || !sdlk_gl_ready()) return;
+  sdlk_update_pose(*m);
+  sdlk_model_draw(*m);
+}

@@ -1,0 +1,73 @@
+// The SDL kit's model records, shared by the loading and the drawing files of the kit's models.
+#pragma once
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <glm/glm.hpp>
+
+#include "platform/mmd/pose.h"
+
+// One motion found beside a model, bound to the model's bones and morphs by name.
+struct SdlkMotion {
+  std::string path;       // where it was read from
+  bool ok = false;        // false: the file could not be read; attaching it fails
+  VmdMotion motion;       // its keys
+  MmdBinding binding;     // its tracks against this model
+};
+
+// One attachment of a motion to a model.
+struct SdlkAttachment {
+  int32_t motion = -1;    // index into SdlkModel::motions, -1: the slot is free
+  float time = 0.0f;      // motion frames, kept between 0 and the motion's last key frame
+  uint64_t order = 0;     // when it was attached; the latest live attachment poses the model
+};
+
+// The GL side of a material: its textures (0 none) and its share of the index buffer.
+struct SdlkGpuMaterial {
+  GLuint texture = 0;     // diffuse texture, 0 when the model has none or its file is missing
+  GLuint sphere = 0;      // sphere map, 0 when none
+  int32_t first = 0;      // first index
+  int32_t count = 0;      // index count
+};
+
+// A loaded model: its file contents, the rig and mesh of the runtime, its motions, placement, pose and GL objects.
+struct SdlkModel {
+  std::string path;                     // the path it was loaded from
+  PmxModel pmx;                         // the file as read
+  MmdRig rig;                           // bones and morphs for posing
+  MmdMesh mesh;                         // per-vertex skinning data
+  std::vector<SdlkMotion> motions;      // motion numbers 0, 1, 2 ...
+  std::vector<SdlkAttachment> attachments;  // attach indices
+  uint64_t attach_counter = 0;          // counts attachments, for SdlkAttachment::order
+  glm::vec3 position{0.0f};             // where it stands
+  glm::vec3 rotation{0.0f};             // angles about x, y, z in radians
+  MmdPose pose;                         // the current pose
+  bool pose_dirty = true;               // the pose must be evaluated again before drawing
+  bool morphed_last = false;            // the dynamic vertex buffer holds morphed positions
+  // GL objects
+  GLuint vao = 0, static_vbo = 0, dynamic_vbo = 0, ibo = 0;
+  GLuint bone_buffer = 0, bone_texture = 0;  // bone matrices as a buffer texture
+  std::vector<GLuint> textures;         // per texture of the file, 0 when missing (owned)
+  std::vector<SdlkGpuMaterial> materials;
+  std::vector<float> bone_scratch;      // upload staging for the bone matrices
+  std::vector<glm::vec3> morph_position; // scratch for vertex morphs
+  std::vector<glm::vec2> morph_uv;
+};
+
+// The model of a handle, or null for -1 or a handle that is not live.
+SdlkModel* sdlk_model(int32_t handle);
+// The attachment whose motion poses the model now, or null.
+const SdlkAttachment* sdlk_posing_attachment(const SdlkModel& model);
+// Evaluates the pose if anything changed since the last evaluation.
+void sdlk_update_pose(SdlkModel& model);
+// The model-to-world matrix from its position and rotation.
+glm::mat4 sdlk_model_matrix(const SdlkModel& model);
+
+// GL side (sdl_model_gpu.cpp). Creates the buffers and textures; false when GL fails.
+bool sdlk_model_upload(SdlkModel& model);
+// Releases the GL objects of a model.
+void sdlk_model_release_gpu(SdlkModel& model);
+// Draws with the current camera.
+void sdlk_model_draw(SdlkModel& model);

@@ -1,0 +1,307 @@
+// The SDL kit's models under the offscreen driver: placement and facing, textures found without regard to case,
+// missing textures, sphere maps, edges, the numbered motions beside a model and their times, and broken files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "model_fixture.h"
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_model_files.h"
+
+using namespace modeltest;
+
+namespace {
+
+constexpr float PI_F = 3.1415927f;
+
+struct Rgb {
+  int r, g, b;
+};
+bool near_within(Rgb a, Rgb b, int tolerance) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+bool near(Rgb a, Rgb b) { return near_within(a, b, 6); }
+std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
+
+class SdlModel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!sdlk_gl_ready()) {
+      kit_set_log(0);
+      kit_set_windowed(1);
+      kit_set_screen_mode(800, 600, 32, 60);
+      kit_init();
+    }
+  }
+  void SetUp() override {
+    ASSERT_TRUE(sdlk_gl_ready());
+    dir = temp_folder();
+    ASSERT_FALSE(dir.empty());
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/tex'").c_str()), 0);
+    ASSERT_TRUE(write_png(dir + "/tex/front.png", 0x00FF00));
+    kit_select_back_buffer();
+    kit_set_clip_range(0.1f, 1000.0f);
+  }
+  void TearDown() override {
+    if (!dir.empty()) (void)system(("rm -rf '" + dir + "'").c_str());
+  }
+  // A white screen with the camera set, ready for a model.
+  static void begin(KitVec3 eye, KitVec3 target) {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    kit_set_camera(eye, target);
+  }
+  static Rgb pixel(int x, int y) {
+    uint8_t p[4] = {0, 0, 0, 0};
+    EXPECT_TRUE(sdlk_read_pixels(x, y, 1, 1, p));
+    return Rgb{p[0], p[1], p[2]};
+  }
+  int32_t load(const std::string& name, const PmxModel& m) {
+    EXPECT_TRUE(write_model(dir + "/" + name, m));
+    return kit_load_model((dir + "/" + name).c_str());
+  }
+  std::string dir;
+};
+
+const Rgb WHITE{255, 255, 255}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, GREY{128, 128, 128}, RED{255, 0, 0};
+
+// Where a model stands and how it is turned, seen from a camera: the colour at a screen point.
+struct FacingCase {
+  const char* what;
+  KitVec3 position, rotation, eye, target;
+  int x, y;
+  Rgb expected;
+};
+
+TEST_F(SdlModel, StandsWhereItIsPutAndFacesMinusZUnlessTurned) {
+  const int32_t model = load("box.pmx", box_model(BoxOptions{}));
+  ASSERT_GE(model, 0);
+  const KitVec3 red{0, 0, 4.25f}, blue{0, 0, -4.25f}, none{0, 0, 0}, half_turn{0, PI_F, 0};
+  const FacingCase cases[] = {
+      {"Red seen from Blue's side shows its front", red, none, {0, 2, -20}, {0, 2, 0}, 400, 300, GREEN},
+      {"Red seen from behind shows its back", red, none, {0, 2, 30}, {0, 2, 0}, 400, 300, BLUE},
+      {"Blue seen from Red's side shows its front", blue, half_turn, {0, 2, 30}, {0, 2, 0}, 400, 300, GREEN},
+      {"Blue seen from behind shows its back", blue, half_turn, {0, 2, -30}, {0, 2, 0}, 400, 300, BLUE},
+      // The side camera of the game: Red (z > 0) on the left of the screen, its grey side towards the camera.
+      {"Red on the left in the side view", red, none, {-20, 8.5f, 0}, {0, 8.5f, 0}, 284, 470, GREY},
+      {"nothing on the right in the side view", red, none, {-20, 8.5f, 0}, {0, 8.5f, 0}, 516, 470, WHITE},
+      {"Blue on the right in the side view", blue, half_turn, {-20, 8.5f, 0}, {0, 8.5f, 0}, 516, 470, GREY},
+      {"above the box is empty", red, none, {0, 2, -20}, {0, 2, 0}, 400, 200, WHITE},
+  };
+  for (const FacingCase& c : cases) {
+    begin(c.eye, c.target);
+    kit_set_model_position(model, c.position);
+    kit_set_model_rotation(model, c.rotation);
+    kit_draw_model(model);
+    save_shot(std::string("facing_") + std::to_string(&c - cases), sdlk_read_pixels);
+    EXPECT_PRED2(near, pixel(c.x, c.y), c.expected) << c.what << ": " << pixel(c.x, c.y);
+  }
+}
+
+// A texture path as stored, the front's diffuse colour, and the colour drawn.
+struct TextureCase {
+  const char* stored;
+  glm::vec4 diffuse;
+  Rgb expected;
+};
+
+TEST_F(SdlModel, TexturesAreFoundWithoutRegardToCaseAndMissingOnesDrawUntextured) {
+  const TextureCase cases[] = {
+      {"tex\\Front.PNG", {1, 1, 1, 1}, GREEN},
+      {"TEX/front.png", {1, 0.5f, 0, 1}, {0, 128, 0}},  // diffuse times texture
+      {"./tex\\..\\tex\\FRONT.png", {1, 1, 1, 1}, GREEN},
+      {"tex\\missing.png", {1, 0.5f, 0, 1}, {255, 128, 0}},
+      {"front.png", {1, 1, 1, 1}, WHITE},                 // not beside the model but in tex/
+      {"", {0.25f, 0.5f, 0.75f, 1}, {64, 128, 191}},
+  };
+  int n = 0;
+  for (const TextureCase& c : cases) {
+    BoxOptions o;
+    o.front_texture = c.stored;
+    o.front_diffuse = c.diffuse;
+    o.edge = false;
+    const int32_t model = load("tex" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model, 0) << c.stored;
+    begin({0, 2, -20}, {0, 2, 0});
+    kit_set_model_position(model, {0, 0, 4.25f});
+    kit_draw_model(model);
+    EXPECT_PRED3(near_within, pixel(400, 300), c.expected, 3) << c.stored << ": " << pixel(400, 300);
+  }
+}
+
+TEST_F(SdlModel, SphereMapsMultiplyOrAdd) {
+  ASSERT_TRUE(write_png(dir + "/sph.png", 0x808080));
+  struct {
+    uint8_t mode;
+    Rgb expected;
+  } cases[] = {{0, {64, 64, 64}}, {1, {32, 32, 32}}, {2, {192, 192, 192}}};
+  int n = 0;
+  for (const auto& c : cases) {
+    BoxOptions o;
+    o.front_texture = "";
+    o.front_diffuse = {0.25f, 0.25f, 0.25f, 1};
+    o.extra_textures = {"SPH.png"};
+    o.sphere_texture = 0;
+    o.sphere_mode = c.mode;
+    const int32_t model = load("sph" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model, 0);
+    begin({0, 2, -20}, {0, 2, 0});
+    kit_set_model_position(model, {0, 0, 4.25f});
+    kit_draw_model(model);
+    EXPECT_PRED3(near_within, pixel(400, 300), c.expected, 4) << "mode " << int(c.mode) << ": " << pixel(400, 300);
+  }
+}
+
+// Walks a screen row from the box's centre to the right; answers the run lengths of box, edge and background.
+struct RowRuns {
+  int box = 0, edge = 0, background = 0, other = 0;
+};
+RowRuns scan_right(int y, Rgb box, Rgb edge) {
+  uint8_t row[400 * 4];
+  EXPECT_TRUE(sdlk_read_pixels(400, y, 400, 1, row));
+  RowRuns runs;
+  for (int x = 0; x < 400; ++x) {
+    Rgb p{row[x * 4], row[x * 4 + 1], row[x * 4 + 2]};
+    if (near_within(p, box, 10)) runs.box++;
+    else if (near_within(p, edge, 40)) runs.edge++;
+    else if (near_within(p, WHITE, 10)) runs.background++;
+    else runs.other++;
+  }
+  return runs;
+}
+
+TEST_F(SdlModel, EdgesOutlineTheMaterialsThatAskForThem) {
+  // The box's side at mid-height is pushed out along normals that lean 45 degrees towards the camera's axis, so an
+  // edge of size s shows about s / sqrt(2) pixels wide there.
+  struct {
+    bool edge;
+    float size, vertex_scale;
+    int min_px, max_px;
+  } cases[] = {{false, 4, 1, 0, 0}, {true, 4, 1, 2, 4}, {true, 8, 1, 5, 7}, {true, 4, 2, 5, 7}, {true, 8, 0, 0, 0}};
+  int n = 0;
+  for (const auto& c : cases) {
+    BoxOptions o;
+    o.edge = c.edge;
+    o.edge_size = c.size;
+    o.vertex_edge_scale = c.vertex_scale;
+    o.edge_colour = {1, 0, 0, 1};
+    o.round_normals = true;
+    const int32_t model = load("edge" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model, 0);
+    begin({0, 2, -20}, {0, 2, 0});
+    kit_set_model_position(model, {0, 0, 4.25f});
+    kit_draw_model(model);
+    save_shot("edge" + std::to_string(n), sdlk_read_pixels);
+    RowRuns runs = scan_right(300, GREEN, RED);
+    EXPECT_GE(runs.box, 15) << "the box's right half";
+    EXPECT_GE(runs.edge, c.min_px) << "edge size " << c.size << " scale " << c.vertex_scale;
+    EXPECT_LE(runs.edge, c.max_px) << "edge size " << c.size << " scale " << c.vertex_scale;
+    EXPECT_LE(runs.other, 2);
+  }
+}
+
+TEST_F(SdlModel, MotionsBesideTheModelAreNumberedUntilTheFirstGap) {
+  const PmxModel box = box_model(BoxOptions{});
+  ASSERT_TRUE(write_motion(dir + "/box000.vmd", slide_motion({0, 0, 0}, {3, 0, 0}, 10)));
+  ASSERT_TRUE(write_motion(dir + "/box000x.vmd", slide_motion({0, 0, 0}, {-3, 0, 0}, 20)));  // later in order
+  ASSERT_TRUE(write_motion(dir + "/box001L.vmd", slide_motion({0, 0, 0}, {0, 1, 0}, 30)));
+  ASSERT_TRUE(write_motion(dir + "/BOX002.VMD", slide_motion({0, 0, 0}, {0, 1, 0}, 40)));
+  ASSERT_TRUE(write_motion(dir + "/box004.vmd", slide_motion({0, 0, 0}, {0, 1, 0}, 50)));  // after the gap
+  ASSERT_TRUE(write_motion(dir + "/other000.vmd", slide_motion({0, 0, 0}, {0, 1, 0}, 60)));
+  const int32_t model = load("box.pmx", box);
+  ASSERT_GE(model, 0);
+  const float lengths[] = {10, 30, 40};
+  for (int32_t n = 0; n < 3; ++n) {
+    const int32_t a = kit_attach_motion(model, n);
+    ASSERT_GE(a, 0) << n;
+    EXPECT_EQ(kit_motion_total_time(model, a), lengths[n]) << n;
+    kit_detach_motion(model, a);
+    EXPECT_EQ(kit_motion_total_time(model, a), -1.0f) << "detached";
+  }
+  for (int32_t n : {3, 4, -1}) EXPECT_EQ(kit_attach_motion(model, n), -1) << n;
+  EXPECT_EQ(kit_attach_motion(-1, 0), -1);
+  EXPECT_EQ(kit_motion_total_time(model, 7), -1.0f);
+}
+
+// The motion time set, and where the box's centre is drawn (its x on the screen).
+TEST_F(SdlModel, TheMotionTimePosesTheModelAndIsClampedToTheMotion) {
+  ASSERT_TRUE(write_motion(dir + "/box000.vmd", slide_motion({0, 0, 0}, {3, 0, 0}, 10)));
+  const int32_t model = load("box.pmx", box_model(BoxOptions{}));
+  ASSERT_GE(model, 0);
+  kit_set_model_position(model, {0, 0, 4.25f});
+  const int32_t a = kit_attach_motion(model, 0);
+  ASSERT_GE(a, 0);
+  // Seen from the front, +X is to the right: 3 units at this distance are about 66 pixels.
+  struct {
+    float time;
+    int moved_px;
+  } cases[] = {{0, 0}, {10, 66}, {5, 33}, {50, 66}, {-5, 0}, {2.5f, 16}};
+  for (const auto& c : cases) {
+    kit_set_motion_time(model, a, c.time);
+    begin({0, 2, -20}, {0, 2, 0});
+    kit_draw_model(model);
+    EXPECT_PRED2(near, pixel(400 + c.moved_px, 300), GREEN) << "time " << c.time;
+    EXPECT_PRED2(near, pixel(400 + c.moved_px + 30, 300), WHITE) << "time " << c.time;
+    EXPECT_PRED2(near, pixel(400 + c.moved_px - 30, 300), WHITE) << "time " << c.time;
+  }
+  // Detached, the model goes back to its bind pose.
+  kit_detach_motion(model, a);
+  begin({0, 2, -20}, {0, 2, 0});
+  kit_draw_model(model);
+  EXPECT_PRED2(near, pixel(400, 300), GREEN);
+}
+
+TEST_F(SdlModel, BrokenOrMissingFilesGiveMinusOne) {
+  PmxModel good = box_model(BoxOptions{});
+  std::vector<uint8_t> bytes;
+  std::string error;
+  ASSERT_TRUE(pmx_write(good, bytes, error));
+  struct {
+    const char* name;
+    std::vector<uint8_t> data;
+  } files[] = {
+      {"empty.pmx", {}},
+      {"garbage.pmx", std::vector<uint8_t>(300, 0xAB)},
+      {"half.pmx", std::vector<uint8_t>(bytes.begin(), bytes.begin() + long(bytes.size() / 2))},
+      {"header.pmx", std::vector<uint8_t>(bytes.begin(), bytes.begin() + 20)},
+  };
+  for (const auto& f : files) {
+    ASSERT_TRUE(mmd_write_file((dir + "/" + f.name).c_str(), f.data, error));
+    EXPECT_EQ(kit_load_model((dir + "/" + f.name).c_str()), -1) << f.name;
+  }
+  // A triangle that points past the vertices.
+  PmxModel bad_index = good;
+  bad_index.indices[4] = 500;
+  EXPECT_EQ(load("bad_index.pmx", bad_index), -1);
+  EXPECT_EQ(kit_load_model((dir + "/nothere.pmx").c_str()), -1);
+  EXPECT_EQ(kit_load_model(nullptr), -1);
+  // A broken motion keeps its number (attaching it fails) so that later numbers are still found.
+  ASSERT_TRUE(mmd_write_file((dir + "/box000.vmd").c_str(), std::vector<uint8_t>(40, 0x11), error));
+  ASSERT_TRUE(write_motion(dir + "/box001.vmd", slide_motion({0, 0, 0}, {3, 0, 0}, 10)));
+  const int32_t model = load("box.pmx", good);
+  ASSERT_GE(model, 0);
+  EXPECT_EQ(kit_attach_motion(model, 0), -1);
+  EXPECT_GE(kit_attach_motion(model, 1), 0);
+  // Calls with -1 do nothing.
+  kit_set_model_position(-1, {0, 0, 0});
+  kit_set_motion_time(-1, 0, 1.0f);
+  kit_draw_model(-1);
+}
+
+TEST_F(SdlModel, FilesAreFoundWithoutRegardToCase) {
+  struct {
+    const char* stored;
+    const char* found;  // relative to dir, "" none
+  } cases[] = {
+      {"tex\\front.png", "tex/front.png"}, {"TEX\\FRONT.PNG", "tex/front.png"}, {"tex/Front.png", "tex/front.png"},
+      {".\\tex\\front.png", "tex/front.png"}, {"tex\\nothere.png", ""}, {"tex", ""}, {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string got = sdlk_find_file_nocase(dir, c.stored);
+    EXPECT_EQ(got, c.found[0] ? dir + "/" + c.found : std::string()) << c.stored;
+  }
+}
+
+}  // namespace
