@@ -172,6 +172,49 @@ TEST_F(ReplayFile, WithoutAReplayFolderAVersusMatchRunsUnrecordedAndPGivesOnlyTh
   EXPECT_EQ(idle_frames, 12);
 }
 
+TEST_F(ReplayFile, EveryBattleFramePlayedIsOnDiskHoweverTheGameEnds) {
+  struct Case {
+    const char* name;
+    int32_t esc_at, close_at, r_at;  // recording-kit frames; the title is frame 0, battle frame k is frame k
+    size_t bytes;
+  };
+  const Case cases[] = {
+      {"Esc before the 11th battle frame", 11, -1, -1, 10},
+      {"Esc before the first battle frame", 1, -1, -1, 0},
+      {"the window shut after the 10th battle frame", -1, 11, -1, 10},
+      {"R on the 10th battle frame, then Esc on the title", 13, -1, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec::reset();
+    std::memset(&input, 0, sizeof input);
+    write_replay(std::vector<uint8_t>(40, 0x55));
+    rec::tap_key(0, KEY_RETURN);
+    rec::tap_key(10, KEY_D);  // the last battle frame's byte is 0x02
+    if (c.esc_at >= 0) rec::key_down(c.esc_at, KEY_ESCAPE);
+    if (c.close_at >= 0) rec::close_window_at(c.close_at);
+    if (c.r_at >= 0) rec::tap_key(c.r_at, KEY_R);
+    run_frame_loop();
+    EXPECT_EQ(replay_file, nullptr);
+    const std::vector<uint8_t> bytes = read_replay();
+    ASSERT_EQ(bytes.size(), c.bytes);
+    if (c.bytes == 10) {
+      EXPECT_EQ(bytes.back(), bits::RED_JAB);
+    }
+  }
+}
+
+TEST_F(ReplayFile, EachFrameReachesTheFileWhileTheMatchGoesOn) {
+  enter_versus();
+  for (int k = 1; k <= 25; k++) {
+    if (k % 5 == 0) rec::tap_key(rec::frame(), KEY_UP);
+    battle_frame();
+    ASSERT_EQ(std::filesystem::file_size(REPLAY_PATH), static_cast<uintmax_t>(k));
+  }
+  ASSERT_NE(replay_file, nullptr);
+  EXPECT_EQ(read_replay()[24], bits::BLUE_UPPERCUT);
+}
+
 // A recorded versus match played back goes through the very same frames.
 TEST_F(ReplayFile, PlayingARecordBackRepeatsTheMatchFrameForFrame) {
   set_start_hp(600, 500);
