@@ -1,0 +1,153 @@
+// Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
+// CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "bench_model_data.h"
+#include "boxer/boxer.h"
+#include "boxer/boxer_model.h"
+#include "platform/kit.h"
+#include "platform/mmd/pose.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+std::string folder;
+
+// Both models with their first motion, as the CPU runtime sees them.
+struct Loaded {
+  PmxModel pmx;
+  MmdRig rig;
+  MmdMesh mesh;
+  VmdMotion motion;
+  MmdBinding binding;
+  MmdPose pose;
+  std::vector<glm::vec3> position, skinned, normal;
+  std::vector<glm::vec2> uv;
+};
+
+bool load(Loaded& l, const std::string& stem, int motion) {
+  std::string error;
+  char name[64];
+  std::snprintf(name, sizeof name, "/model/%s%03d.vmd", stem.c_str(), motion);
+  if (!pmx_read_file((folder + "/model/" + stem + ".pmx").c_str(), l.pmx, error) ||
+      !mmd_rig_build(l.pmx, l.rig, error) || !mmd_mesh_build(l.pmx, l.mesh, error) ||
+      !vmd_read_file((folder + name).c_str(), l.motion, error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return false;
+  }
+  mmd_bind(l.rig, l.motion, l.binding);
+  mmd_pose_init(l.rig, l.pose);
+  l.skinned.resize(l.mesh.position.size());
+  l.normal.resize(l.mesh.position.size());
+  return true;
+}
+
+Loaded models[2];
+
+// What the kit does on the CPU per model and frame: the pose (motion, morphs, append, IK).
+void BM_PoseTwoModels(benchmark::State& state) {
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (Loaded& l : models) mmd_pose_evaluate(l.rig, &l.motion, &l.binding, t, l.pose);
+    t = t >= 60.0f ? 0.0f : t + 1.0f;
+  }
+}
+BENCHMARK(BM_PoseTwoModels)->Unit(benchmark::kMicrosecond);
+
+// The pose plus vertex morphs and skinning on the CPU (the kit skins on the GPU; this is the alternative's cost).
+void BM_PoseAndCpuSkinTwoModels(benchmark::State& state) {
+  float t = 0.0f;
+  for (auto _ : state) {
+    for (Loaded& l : models) {
+      mmd_pose_evaluate(l.rig, &l.motion, &l.binding, t, l.pose);
+      mmd_morph_vertices(l.rig, l.pose, l.mesh, l.position, l.uv);
+      mmd_skin(l.mesh, l.pose, l.position.data(), l.skinned.data(), l.normal.data());
+    }
+    t = t >= 60.0f ? 0.0f : t + 1.0f;
+  }
+}
+BENCHMARK(BM_PoseAndCpuSkinTwoModels)->Unit(benchmark::kMicrosecond);
+
+double thread_cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+double process_cpu_ms() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers stepped and drawn by the
+// game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
+// includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
+void battle_frame_figures() {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  kit_set_log(0);
+  kit_set_windowed(1);
+  kit_set_screen_mode(800, 600, 32, 60);
+  if (kit_init() != 0) {
+    std::printf("battle frame: the kit could not start offscreen; skipped\n");
+    return;
+  }
+  kit_select_back_buffer();
+  if (chdir(folder.c_str()) != 0) return;
+  load_boxer_models();
+  for (int side = 1; side <= 2; ++side) {
+    boxers[side] = Boxer{};
+    boxers[side].side = int8_t(side);
+    boxers[side].state = Stance;
+    attach_state_motion(side, Stance);
+  }
+  auto frame = []() {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    kit_set_clip_range(1.0f, 1000.0f);
+    kit_set_camera({-20.0f, 8.5f, 0.0f}, {0.0f, 8.5f, 0.0f});
+    for (int i = -20; i <= 20; ++i) {
+      kit_draw_line3d({float(i), 0, -20}, {float(i), 0, 20}, 0x000000);
+      kit_draw_line3d({-20, 0, float(i)}, {20, 0, float(i)}, 0x000000);
+    }
+    for (int side = 1; side <= 2; ++side) {
+      draw_boxer(boxers[side]);
+      boxers[side].state_frame++;
+    }
+    uint8_t px[4];
+    sdlk_read_pixels(400, 300, 1, 1, px);  // waits for the frame to be rendered
+    kit_present();
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  constexpr int FRAMES = 120;
+  const double c0 = thread_cpu_ms(), p0 = process_cpu_ms();
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < FRAMES; ++i) frame();
+  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("battle frame, two models drawn (%d frames): wall %.2f ms, main thread CPU %.2f ms, process CPU %.2f ms "
+              "per frame\n", FRAMES, wall / FRAMES, (thread_cpu_ms() - c0) / FRAMES,
+              (process_cpu_ms() - p0) / FRAMES);
+  kit_end();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  folder = benchmodel::temp_folder();
+  if (folder.empty() || std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
+      !benchmodel::write_big_model(folder + "/model", "player_red") ||
+      !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
+      !load(models[1], "player_blue", 1))
+    return 1;
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  battle_frame_figures();
+  (void)std::system(("rm -rf '" + folder + "'").c_str());
+  return 0;
+}
