@@ -34,7 +34,7 @@ void run_frame_loop() {
       // Esc down in this sample or the last one ends the game before the frame runs.
       if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0) break;
       run_scene();
-      frame_counter = frame_counter == 0xFFFFFFFFu ? 0u : frame_counter + 1u;
+      count_frame();
       measure_frame_rate();
       pace_frame();
       if (kit_pump_messages() == -1) break;
@@ -60,6 +60,8 @@ void run_scene() {
   if (settings.SHOW_FPS != 0) kit_draw_format_default(1, 1, 0x000000, "FPS: %4.1f", frame_clock.fps);
   kit_present();
 }
+
+void count_frame() { frame_counter = frame_counter == 0xFFFFFFFFu ? 0u : frame_counter + 1u; }
 
 void measure_frame_rate() {
   if (frame_clock.fps_frames == 0) frame_clock.fps_window_start = kit_clock_ms();

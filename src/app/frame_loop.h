@@ -17,6 +17,8 @@ extern uint32_t frame_counter;
 void run_frame_loop();
 // One frame of the current scene, the frame-rate overlay and the presentation.
 void run_scene();
+// Advances frame_counter by one, from 0xFFFFFFFF to 0.
+void count_frame();
 // The frame-rate measurement of one frame (step 5 of a frame).
 void measure_frame_rate();
 // Waits until at least 16 ms have passed since the previous frame (step 6 of a frame).

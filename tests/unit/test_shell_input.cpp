@@ -1,0 +1,176 @@
+// The input snapshot and the punch reads: keys on the frame they go down, pad codes, priority, pads, replay bytes.
+#include "boxer/boxer.h"
+#include "test_shell_fixture.h"
+
+namespace {
+
+Boxer side_boxer(int side) {
+  Boxer b{};
+  b.side = static_cast<int8_t>(side);
+  return b;
+}
+
+// Draws nothing; moves the recording kit to the next frame and samples it.
+void next_frame() {
+  kit_present();
+  sample_input();
+}
+
+}  // namespace
+
+TEST_F(ShellTest, HeldKeyRequestsOnlyOnTheFrameItGoesDown) {
+  rec::key_down(0, KEY_D);  // already down when the game starts: pressed on the first frame
+  rec::key_up(60, KEY_D);
+  rec::key_down(62, KEY_D);
+  const Boxer red = side_boxer(1);
+  sample_input();
+  std::vector<int32_t> frames_with_jab;
+  for (int32_t f = 0; f < 64; f++) {
+    if (read_jab(red)) frames_with_jab.push_back(f);
+    EXPECT_EQ(read_jab(red), read_jab(red));  // reads change nothing
+    next_frame();
+  }
+  EXPECT_EQ(frames_with_jab, (std::vector<int32_t>{0, 62}));
+}
+
+TEST_F(ShellTest, HeldPadButtonRequestsEveryFrameAndOnRelease) {
+  rec::set_pad_count(1);
+  input.pad_count = 1;
+  rec::pad_bits(1, 1, 0x20);  // button 2: the jab
+  rec::pad_bits(5, 1, 0);
+  const Boxer red = side_boxer(1);
+  const int32_t expected[] = {0, 1, 3, 3, 3, 2, 0};
+  sample_input();
+  for (int32_t f = 0; f < 7; f++) {
+    EXPECT_EQ(read_pad(1, 3), expected[f]) << f;
+    EXPECT_EQ(read_jab(red), expected[f]) << f;
+    EXPECT_EQ(read_action(red), expected[f] ? ActionJab : ActionNone) << f;
+    next_frame();
+  }
+}
+
+TEST_F(ShellTest, PunchPriorityIsUppercutHookStraightJab) {
+  struct Case { std::vector<int32_t> red_keys; uint32_t pad_bits; int32_t expected; };
+  const Case cases[] = {
+    {{KEY_W, KEY_D}, 0x10 | 0x20, ActionUppercut},
+    {{KEY_A, KEY_S}, 0x80 | 0x40, ActionHook},
+    {{KEY_S, KEY_D}, 0x40 | 0x20, ActionStraight},
+    {{KEY_D}, 0x20, ActionJab},
+    {{KEY_W, KEY_A, KEY_S, KEY_D}, 0xF0, ActionUppercut},
+    {{KEY_A, KEY_D}, 0x80 | 0x20, ActionHook},
+    {{}, 0x0F, ActionNone},  // directions alone are no punch
+  };
+  // Blue's arrow keys stand where Red's W, A, S, D do.
+  auto arrow = [](int32_t key) {
+    return key == KEY_W ? KEY_UP : key == KEY_A ? KEY_LEFT : key == KEY_S ? KEY_DOWN : KEY_RIGHT;
+  };
+  for (const auto& c : cases) {
+    for (int32_t pads : {0, 2}) {
+      rec::reset();
+      std::memset(&input, 0, sizeof input);
+      rec::set_pad_count(pads);
+      input.pad_count = pads;
+      for (int32_t k : c.red_keys) {
+        rec::tap_key(0, k);
+        rec::tap_key(0, arrow(k));
+      }
+      rec::pad_bits(0, 1, c.pad_bits);
+      rec::pad_bits(0, 2, c.pad_bits);
+      sample_input();
+      EXPECT_EQ(read_action(side_boxer(1)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
+      EXPECT_EQ(read_action(side_boxer(2)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
+    }
+  }
+}
+
+TEST_F(ShellTest, SidesWithAPadIgnoreTheirKeys) {
+  struct Case { int32_t pads; int32_t red_by_keys; int32_t red_by_pad; int32_t blue_by_keys; int32_t blue_by_pad; };
+  const Case cases[] = {
+    {0, ActionJab, ActionNone, ActionJab, ActionNone},
+    {1, ActionNone, ActionUppercut, ActionJab, ActionNone},
+    {2, ActionNone, ActionUppercut, ActionNone, ActionHook},
+  };
+  for (const auto& c : cases) {
+    for (bool by_pad : {false, true}) {
+      rec::reset();
+      std::memset(&input, 0, sizeof input);
+      rec::set_pad_count(c.pads);
+      input.pad_count = c.pads;
+      if (by_pad) {
+        rec::pad_bits(0, 1, 0x10);
+        rec::pad_bits(0, 2, 0x80);
+      } else {
+        rec::tap_key(0, KEY_D);
+        rec::tap_key(0, KEY_RIGHT);
+      }
+      for (int32_t k : {KEY_ESCAPE, KEY_RETURN, KEY_P, KEY_R}) rec::tap_key(0, k);
+      sample_input();
+      EXPECT_EQ(read_action(side_boxer(1)), by_pad ? c.red_by_pad : c.red_by_keys) << c.pads << by_pad;
+      EXPECT_EQ(read_action(side_boxer(2)), by_pad ? c.blue_by_pad : c.blue_by_keys) << c.pads << by_pad;
+      for (int32_t k : {KEY_ESCAPE, KEY_RETURN, KEY_P, KEY_R}) EXPECT_EQ(key_pressed(k), 1) << k;
+    }
+  }
+}
+
+TEST_F(ShellTest, PadCountIsFixedAtLoading) {
+  struct Case { int32_t at_load; int32_t later; int32_t red_jab_by_key; };
+  // Plugged in after loading: never used, keys go on working. Lost after loading: the keys do not take over.
+  const Case cases[] = {{0, 2, 1}, {1, 0, 0}};
+  for (const auto& c : cases) {
+    rec::reset();
+    rec::set_pad_count(c.at_load);
+    std::filesystem::current_path(folder_);
+    load_game();
+    rec::set_pad_count(c.later);
+    rec::pad_bits(0, 1, 0x20);
+    rec::tap_key(rec::frame(), KEY_D);
+    sample_input();
+    EXPECT_EQ(input.pad_count, c.at_load);
+    EXPECT_EQ(read_jab(side_boxer(1)), c.red_jab_by_key) << c.at_load;
+    unload_game();
+    std::filesystem::current_path(old_cwd_);
+  }
+}
+
+TEST_F(ShellTest, PlaybackReadsTheReplayByteNotTheControls) {
+  struct Case { uint8_t byte; int32_t red; int32_t blue; };
+  const Case cases[] = {
+    {0x00, ActionNone, ActionNone}, {0x01, ActionUppercut, ActionNone}, {0x02, ActionJab, ActionNone},
+    {0x04, ActionStraight, ActionNone}, {0x08, ActionHook, ActionNone}, {0x0F, ActionUppercut, ActionNone},
+    {0x0E, ActionHook, ActionNone}, {0x06, ActionStraight, ActionNone}, {0x10, ActionNone, ActionUppercut},
+    {0x20, ActionNone, ActionJab}, {0x40, ActionNone, ActionStraight}, {0x80, ActionNone, ActionHook},
+    {0xA5, ActionUppercut, ActionHook}, {0x6C, ActionHook, ActionStraight},
+  };
+  rec::tap_key(0, KEY_W);  // live keys play no part in playback
+  rec::tap_key(0, KEY_UP);
+  sample_input();
+  for (int32_t mode : {Replay, Demo}) {
+    match.play_mode = mode;
+    for (const auto& c : cases) {
+      replay_byte = c.byte;
+      EXPECT_EQ(read_action(side_boxer(1)), c.red) << int(c.byte);
+      EXPECT_EQ(read_action(side_boxer(2)), c.blue) << int(c.byte);
+    }
+    EXPECT_EQ(read_uppercut(side_boxer(1)), 1);  // the single reads stay live
+  }
+}
+
+TEST_F(ShellTest, ReadPadGivesSticksAndCodesOfItsSideOnly) {
+  rec::set_pad_count(2);
+  input.pad_count = 2;
+  rec::pad_stick(0, 1, -1000, 250);
+  rec::pad_stick(0, 2, 700, -40);
+  rec::pad_bits(0, 2, 0x40);
+  sample_input();
+  EXPECT_EQ(read_pad(1, 0), -1000);
+  EXPECT_EQ(read_pad(1, 1), 250);
+  EXPECT_EQ(read_pad(2, 0), 700);
+  EXPECT_EQ(read_pad(2, 1), -40);
+  EXPECT_EQ(read_pad(2, 4), 1);
+  EXPECT_EQ(read_pad(1, 4), 0);
+  for (int side : {0, 3, -1})
+    for (int index = 0; index < 6; index++) EXPECT_EQ(read_pad(side, index), 0);
+  EXPECT_EQ(read_pad(2, 6), 0);
+  EXPECT_EQ(key_pressed(-1), 0);
+  EXPECT_EQ(key_pressed(256), 0);
+}
