@@ -8,7 +8,7 @@ namespace boxers {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
+
 constexpr int kRound = 24;  // vertices around a ring
 
 // Colour families; each becomes up to three materials (light, middle and dark tone).
@@ -140,11 +140,23 @@ void build_torso(Builder& m, const Proportions& p) {
                         {9.2f, 1.32f, 0.8f, -0.1f},  {9.8f, 1.45f, 0.78f, -0.05f}, {10.2f, 1.42f, 0.68f, 0.0f},
                         {10.5f, 1.05f, 0.56f, 0.02f}, {10.68f, 0.5f, 0.4f, 0.05f}};
   const float k = (p.chest_y - p.waist_y) / 1.4f;  // stretch the profile with the body
+  // Rings at most 0.2 apart, so that a twist at the waist or chest spreads over several of them.
+  std::vector<Step> dense;
+  for (size_t i = 0; i + 1 < std::size(steps); ++i) {
+    const Step& a = steps[i];
+    const Step& b = steps[i + 1];
+    const int parts = std::max(1, int(std::ceil((b.y - a.y) / 0.2f)));
+    for (int j = 0; j < parts; ++j) {
+      const float t = float(j) / float(parts);
+      dense.push_back({a.y + (b.y - a.y) * t, a.rx + (b.rx - a.rx) * t, a.rz + (b.rz - a.rz) * t, a.z + (b.z - a.z) * t});
+    }
+  }
+  dense.push_back(steps[std::size(steps) - 1]);
   std::vector<Ring> rings;
-  for (const Step& s : steps) {
+  for (const Step& s : dense) {
     const float y = p.waist_y + (s.y - 7.3f) * (s.y < 7.3f ? 1.0f : k);
-    Weight w = y < 7.9f ? blend(BLower, BUpper, y, p.waist_y - 0.35f, p.waist_y + 0.35f)
-                        : blend(BUpper, BUpper2, y, p.chest_y - 0.35f, p.chest_y + 0.35f);
+    Weight w = y < p.waist_y + 0.7f ? blend(BLower, BUpper, y, p.waist_y - 0.6f, p.waist_y + 0.6f)
+                                    : blend(BUpper, BUpper2, y, p.chest_y - 0.5f, p.chest_y + 0.5f);
     const int family = y < p.waist_y - 0.05f ? FTrunks : y < p.waist_y + 0.3f ? FTrim : FSkin;
     rings.push_back({{0.0f, y, s.z}, {s.rx, 0, 0}, {0, 0, -s.rz}, w, family});
   }

@@ -21,10 +21,11 @@ constexpr int kLength[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, 76
 ArmSpec chest_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Chest, target, pole}; }
 ArmSpec model_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Model, target, pole}; }
 
-LegSpec bent_leg(float thigh_fwd, float knee, float thigh_tilt = 0.0f) {
+// A leg off the floor or lying: the thigh raised forward by `raise` degrees, the knee bent by `knee`.
+LegSpec bent_leg(float raise, float knee, float thigh_tilt = 0.0f) {
   LegSpec l;
   l.planted = false;
-  l.thigh = {thigh_fwd, 0.0f, thigh_tilt};
+  l.thigh = {-raise, 0.0f, thigh_tilt};
   l.knee = knee;
   return l;
 }
@@ -220,11 +221,13 @@ KeyPose lying(int frame, float pitch, float yaw = 0.0f) {
   k.upper = {0, 0, 0};
   k.upper2 = {0, 0, 0};
   k.neck = {0, 0, 0};
-  k.head = {pitch < 0 ? -20.0f : 0.0f, pitch < 0 ? -50.0f : 0.0f, 0};
-  k.arm[0] = chest_arm({2.3f, 10.6f, pitch < 0 ? -1.0f : 0.4f}, {0.3f, -1.0f, 0.5f});
-  k.arm[1] = chest_arm({-2.3f, 10.4f, pitch < 0 ? -1.0f : 0.4f}, {-0.3f, -1.0f, 0.5f});
-  k.leg[0] = bent_leg(12, 18, -4);
-  k.leg[1] = bent_leg(6, 30, 6);
+  const bool face_down = pitch < 0;
+  k.head = {face_down ? -20.0f : 0.0f, face_down ? -50.0f : 0.0f, 0};
+  // Arms and legs lie flat beside the body rather than propping it up.
+  k.arm[0] = chest_arm({2.4f, 10.4f, face_down ? 0.3f : -0.3f}, {0.3f, -1.0f, face_down ? 0.5f : -0.5f});
+  k.arm[1] = chest_arm({-2.4f, 10.2f, face_down ? 0.3f : -0.3f}, {-0.3f, -1.0f, face_down ? 0.5f : -0.5f});
+  k.leg[0] = face_down ? bent_leg(-4, 20, -4) : bent_leg(8, 14, -4);
+  k.leg[1] = face_down ? bent_leg(-2, 28, 6) : bent_leg(4, 10, 6);
   k.grounded = true;
   return k;
 }
@@ -318,14 +321,14 @@ std::vector<KeyPose> down_by_straight() {
   blown.head = {-30, -8, 0};
   blown.arm[0] = chest_arm({1.7f, 11.2f, -0.4f}, {0.6f, -1.0f, 0.2f});
   blown.arm[1] = chest_arm({-1.7f, 11.0f, -0.3f}, {-0.6f, -1.0f, 0.2f});
-  blown.leg[0] = bent_leg(20, 10, -4);
-  blown.leg[1] = bent_leg(10, 20, 4);
+  blown.leg[0] = bent_leg(-4, 8, -4);
+  blown.leg[1] = bent_leg(-8, 14, 4);
   blown.grounded = true;
   KeyPose air = at(blown, 10, CurveFall);
   air.body = {-60, 0, 0};
   air.center = {0.0f, 0.0f, 2.3f};
-  air.leg[0] = bent_leg(35, 25, -4);
-  air.leg[1] = bent_leg(25, 35, 4);
+  air.leg[0] = bent_leg(10, 20, -4);
+  air.leg[1] = bent_leg(4, 26, 4);
   KeyPose land = lying(15, 90);
   land.curve = CurveFall;
   land.center = {0.0f, 0.0f, 3.0f};
@@ -360,18 +363,18 @@ std::vector<KeyPose> down_by_jab() {
   kneel.grounded = true;
   KeyPose topple = at(kneel, 44, CurveFall);
   topple.body = {45, 0, 0};
-  topple.center = {0.0f, 0.0f, -0.4f};
+  topple.center = {0.0f, 0.0f, 1.6f};
   topple.leg[0] = bent_leg(0, 50, -4);
   topple.leg[1] = bent_leg(0, 55, 4);
   topple.arm[0] = chest_arm({1.2f, 9.6f, -1.6f}, {0.5f, -1.0f, 0.2f});
   topple.arm[1] = chest_arm({-1.2f, 9.6f, -1.6f}, {-0.5f, -1.0f, 0.2f});
   KeyPose land = lying(50, -90);
   land.curve = CurveFall;
-  land.center = {0.0f, 0.0f, -1.6f};
+  land.center = {0.0f, 0.0f, 3.0f};
   KeyPose bounce = lying(56, -86);
-  bounce.center = {0.0f, 0.0f, -1.6f};
+  bounce.center = {0.0f, 0.0f, 3.0f};
   KeyPose still = lying(64, -90);
-  still.center = {0.0f, 0.0f, -1.6f};
+  still.center = {0.0f, 0.0f, 3.0f};
   k.push_back(wobble);
   k.push_back(sag);
   k.push_back(kneel);

@@ -144,10 +144,6 @@ void solve_pose(const std::vector<PmxBone>& bones, const Proportions& p, const K
     }
   }
   BoneWorld w;
-  if (key.grounded && mesh) {
-    forward_kinematics(bones, out, w);
-    out.move[BCenter].y -= lowest_point(bones, w, *mesh);
-  }
   for (int s = 0; s < 2; ++s)
     if (key.leg[s].planted) solve_planted_leg(bones, s, key.leg[s], out);
 
@@ -160,6 +156,12 @@ void solve_pose(const std::vector<PmxBone>& bones, const Proportions& p, const K
       pole = w.rot[BUpper2] * arm.pole;
     }
     solve_arm(bones, s, target, pole, out);
+  }
+
+  // A grounded pose moves as a whole (the gloves are placed relative to the chest) until it rests on the floor.
+  if (key.grounded && mesh) {
+    forward_kinematics(bones, out, w);
+    out.move[BCenter].y -= lowest_point(bones, w, *mesh);
   }
 
   // The leg IK bones go where the ankles are, turned as the feet are; the toe IKs ride along with them.

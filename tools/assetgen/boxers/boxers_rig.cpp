@@ -24,7 +24,7 @@ const char* const bone_names_en[BoneCount] = {
     "leg IK_L", "toe IK_L", "leg IK_R", "toe IK_R",
 };
 
-constexpr float kPi = 3.14159265358979f;
+
 
 PmxBone bone(int id, int parent, glm::vec3 pos, uint16_t flags) {
   PmxBone b;

@@ -1,0 +1,148 @@
+// The default boxers' motions against the fight's timings: lengths, punches that meet the opponent at their launch
+// frames, recoveries, falls that land on time and stay down, feet that stay put, heads below the HUD.
+#include <algorithm>
+#include <cmath>
+#include "boxers_fixture.h"
+
+using namespace boxers_test;
+
+namespace {
+
+glm::vec3 world(int side, glm::vec3 p) { return glm::vec3(placement(side) * glm::vec4(p, 1.0f)); }
+
+// Every bone's model position at `time` of motion `n`.
+std::vector<glm::vec3> bones_at(Posed& b, size_t n, float time) {
+  b.pose_at(n, time);
+  std::vector<glm::vec3> out;
+  for (const glm::mat4& m : b.pose.world) out.push_back(glm::vec3(m[3]));
+  return out;
+}
+
+float largest_gap(const std::vector<glm::vec3>& a, const std::vector<glm::vec3>& b) {
+  float gap = 0.0f;
+  for (size_t i = 0; i < a.size(); ++i) gap = std::max(gap, glm::length(a[i] - b[i]));
+  return gap;
+}
+
+}  // namespace
+
+TEST(BoxersMotion, EachMotionLastsAsLongAsItsState) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  struct Case { int state; uint32_t frames; };
+  const Case cases[] = {{1, 40}, {2, 60}, {3, 60}, {4, 100}, {5, 38}, {6, 56}, {7, 48}, {8, 96}, {10, 38}, {11, 56}};
+  for (const Case& c : cases) EXPECT_EQ(g.side[1].motions[size_t(c.state)].last_frame, c.frames) << c.state;
+  // The stance loops, so its length is free; the knock-downs only need to have landed before they end.
+  EXPECT_GT(g.side[1].motions[0].last_frame, 10u);
+  const Case downs[] = {{12, 50}, {13, 15}, {14, 64}, {15, 57}};
+  for (const Case& c : downs) EXPECT_GT(g.side[1].motions[size_t(c.state)].last_frame, c.frames) << c.state;
+}
+
+TEST(BoxersMotion, GloveMeetsTheSparkPointAtEachLaunchFrame) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  struct Case { int state; float frame; const char* glove; float spark_y; };
+  const Case cases[] = {{1, 3, "左グローブ", 10.5f}, {2, 5, "右グローブ", 10.5f}, {3, 13, "左グローブ", 9.5f},
+                        {4, 5, "右グローブ", 10.5f}, {4, 6, "右グローブ", 10.5f}};
+  for (int side = 1; side <= 2; ++side) {
+    // The spark is drawn on the receiving side: z = -2 when Red hits Blue, +2 when Blue hits Red.
+    const glm::vec3 spark_z(0.0f, 0.0f, side == 1 ? -2.0f : 2.0f);
+    for (const Case& c : cases) {
+      Posed& b = g.side[side];
+      b.pose_at(size_t(c.state), c.frame);
+      const glm::vec3 glove = world(side, b.bone(c.glove));
+      EXPECT_LT(glm::length(glove - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 1.0f)
+          << "side " << side << " state " << c.state << " frame " << c.frame << " glove at " << glove.x << ", "
+          << glove.y << ", " << glove.z;
+      // The blow travels: at the start of the punch the glove is still well back in the guard.
+      b.pose_at(size_t(c.state), 0.0f);
+      EXPECT_GT(glm::length(world(side, b.bone(c.glove)) - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 2.5f);
+    }
+  }
+}
+
+TEST(BoxersMotion, PunchesAndReactionsEndInTheStanceTheLoopStartsFrom) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  Posed& b = g.side[1];
+  const std::vector<glm::vec3> stance = bones_at(b, 0, 0.0f);
+  EXPECT_LT(largest_gap(stance, bones_at(b, 0, float(b.motions[0].last_frame))), 1e-3f) << "the stance must loop";
+  EXPECT_GT(largest_gap(stance, bones_at(b, 0, 10.0f)), 0.1f) << "the stance bounces";
+  for (int state : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
+    const float end = float(b.motions[size_t(state)].last_frame);
+    EXPECT_LT(largest_gap(stance, bones_at(b, size_t(state), end)), 1e-3f) << state;
+    EXPECT_LT(largest_gap(stance, bones_at(b, size_t(state), 0.0f)), 1e-3f) << state;
+  }
+}
+
+TEST(BoxersMotion, FallsLandOnTimeAndStayDown) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  Posed& b = g.side[1];
+  struct Case { int state; float lands; bool stays_down; };
+  const Case cases[] = {{12, 50, true}, {13, 15, true}, {14, 64, true}, {15, 57, true}, {8, 57, false}};
+  for (const Case& c : cases) {
+    const size_t n = size_t(c.state);
+    b.pose_at(n, c.lands - 6.0f);
+    const float chest_before = b.bone("上半身2").y;
+    b.pose_at(n, c.lands);
+    const float chest = b.bone("上半身2").y, head = b.bone("頭").y;
+    EXPECT_LT(chest, 2.0f) << c.state;
+    EXPECT_LT(head, 2.0f) << c.state;
+    EXPECT_GT(chest_before, chest + 0.8f) << c.state << ": still falling just before it lands";
+    const std::vector<glm::vec3> body = b.skinned();
+    float low = 1e9f;
+    for (const glm::vec3& p : body) low = std::min(low, p.y);
+    EXPECT_NEAR(low, 0.0f, 0.3f) << c.state << ": lying on the floor, not in it or above it";
+    const float end = float(b.motions[n].last_frame);
+    b.pose_at(n, end);
+    if (c.stays_down) {
+      EXPECT_LT(b.bone("上半身2").y, 2.0f) << c.state;
+      EXPECT_LT(b.bone("頭").y, 2.0f) << c.state;
+      EXPECT_LT(largest_gap(bones_at(b, n, end - 6.0f), bones_at(b, n, end)), 1e-3f) << c.state << " lies still";
+    } else {
+      EXPECT_GT(b.bone("頭").y, 10.0f) << c.state << " is up again";
+    }
+  }
+}
+
+TEST(BoxersMotion, FeetStayPutWhileStanding) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  Posed& b = g.side[1];
+  for (int state : {0, 1, 2, 3, 4, 5, 6, 7, 10, 11}) {
+    const size_t n = size_t(state);
+    b.pose_at(n, 0.0f);
+    const glm::vec3 left = b.bone("左足首"), right = b.bone("右足首");
+    float slide = 0.0f;
+    for (uint32_t f = 1; f <= b.motions[n].last_frame; ++f) {
+      b.pose_at(n, float(f));
+      slide = std::max({slide, glm::length(b.bone("左足首") - left), glm::length(b.bone("右足首") - right)});
+    }
+    EXPECT_LT(slide, 0.05f) << state;
+    EXPECT_NEAR(left.y, 0.8f, 0.05f);
+  }
+}
+
+TEST(BoxersMotion, HeadsAndGlovesStayBelowTheHud) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  // The side camera; the HUD covers the top 90 of the 600 rows.
+  const glm::mat4 vp = glm::perspectiveLH_NO(glm::radians(60.0f), 800.0f / 600.0f, 1.0f, 100.0f) *
+                       glm::lookAtLH(glm::vec3(-20, 8.5f, 0), glm::vec3(0, 8.5f, 0), glm::vec3(0, 1, 0));
+  for (int side = 1; side <= 2; ++side) {
+    Posed& b = g.side[side];
+    const glm::mat4 m = vp * placement(side);
+    for (size_t n = 0; n < 16; ++n) {
+      float top = 600.0f;
+      for (uint32_t f = 0; f <= b.motions[n].last_frame; f += 2) {
+        b.pose_at(n, float(f));
+        for (const glm::vec3& p : b.skinned()) {
+          const glm::vec4 c = m * glm::vec4(p, 1.0f);
+          top = std::min(top, (0.5f - 0.5f * c.y / c.w) * 600.0f);
+        }
+      }
+      EXPECT_GT(top, 90.0f) << "side " << side << " motion " << n;
+    }
+  }
+}
