@@ -1,0 +1,143 @@
+// The default pack's generated sounds: every effect audible, unclipped, near -1 dBFS and of a sensible length,
+// punches growing in weight, the announcer's shaping, the music's length and its seamless loop, repeatability.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "../../tools/assetgen/sounds/sounds_effects.h"
+#include "../../tools/assetgen/sounds/sounds_music.h"
+#include "../../tools/assetgen/sounds/sounds_voice.h"
+
+namespace {
+
+double rms(const snd::Mono& m) {
+  double s = 0;
+  for (float v : m) s += double(v) * v;
+  return m.empty() ? 0 : std::sqrt(s / double(m.size()));
+}
+
+// Energy below `hz` as a share of the whole (a one-pole split): how bassy a sound is.
+double low_share(const snd::Mono& m, double hz) {
+  snd::LowPass lp(hz);
+  double low = 0, all = 0;
+  for (float v : m) {
+    const float l = lp.run(v);
+    low += double(l) * l;
+    all += double(v) * v;
+  }
+  return all > 0 ? low / all : 0;
+}
+
+// Sign changes a second: a rough measure of pitch for a voiced sound.
+double crossings_per_second(const snd::Mono& m) {
+  size_t n = 0;
+  for (size_t i = 1; i < m.size(); i++) n += (m[i - 1] < 0) != (m[i] < 0);
+  return double(n) * snd::kRate / double(m.size());
+}
+
+TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
+  struct Case { const char* name; snd::Mono (*make)(); double min_s, max_s; };
+  const Case cases[] = {
+      {"jab", snd::jab, 0.1, 0.4},       {"straight", snd::straight, 0.15, 0.5}, {"hook", snd::hook, 0.2, 0.6},
+      {"uppercut", snd::uppercut, 0.3, 0.8}, {"air", snd::air, 0.2, 0.6},    {"guard", snd::guard, 0.1, 0.4},
+      {"down", snd::down, 0.5, 1.5},     {"cursor", snd::cursor, 0.03, 0.2},  {"decide", snd::decide, 0.3, 1.2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const snd::Mono m = c.make();
+    const double seconds = double(m.size()) / snd::kRate;
+    EXPECT_GE(seconds, c.min_s);
+    EXPECT_LE(seconds, c.max_s);
+    EXPECT_NEAR(snd::peak_of(m), snd::kPeak, 1e-4);  // -1 dBFS, so nothing reaches full scale
+    EXPECT_GT(rms(m), 0.05);                          // audible, not a lone spike
+    EXPECT_LT(std::fabs(m.front()), 0.01);            // starts and ends at rest: no click
+    EXPECT_LT(std::fabs(m.back()), 0.01);
+    EXPECT_EQ(m, c.make());                           // the same every time
+  }
+}
+
+TEST(PackSounds, PunchesGrowHeavierFromJabToUppercut) {
+  const snd::Mono punches[] = {snd::jab(), snd::straight(), snd::hook(), snd::uppercut()};
+  for (int i = 1; i < 4; i++) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(punches[i].size(), punches[i - 1].size());
+    EXPECT_GT(low_share(punches[i], 150), low_share(punches[i - 1], 150));
+  }
+  // The guard is muffled: less of its energy up high than the lightest punch.
+  EXPECT_GT(low_share(snd::guard(), 600), low_share(snd::jab(), 600));
+}
+
+TEST(PackSounds, AnnouncerIsDeeperLouderAndRingsOnInTheHall) {
+  // A buzzy voice-like test call at 22050 Hz: 140 Hz harmonics, swelling and fading, with silence around it.
+  const int rate = 22050;
+  snd::Mono call(size_t(rate * 1.0), 0.0f);
+  for (size_t i = size_t(rate * 0.2); i < size_t(rate * 0.7); i++) {
+    const double t = double(i) / rate;
+    double v = 0;
+    for (int h = 1; h <= 8; h++) v += std::sin(2 * snd::kPi * 140 * h * t) / h;
+    call[i] = float(0.2 * v * std::sin(snd::kPi * (t - 0.2) / 0.5));
+  }
+  const snd::Mono out = snd::announcer(call, rate);
+  EXPECT_NEAR(snd::peak_of(out), snd::kPeak, 1e-4);
+  // The lead-in silence is gone: the voice starts within a few hundredths of a second.
+  size_t onset = 0;
+  while (onset < out.size() && std::fabs(out[onset]) < 0.05f) onset++;
+  EXPECT_LT(double(onset) / snd::kRate, 0.06);
+  // Deeper: a lower rate of sign changes over the voiced part than the plain call's.
+  snd::Mono plain(call.begin() + rate / 5, call.begin() + rate * 7 / 10);
+  snd::Mono shaped(out.begin() + long(onset), out.begin() + long(onset) + long(0.4 * snd::kRate));
+  EXPECT_LT(crossings_per_second(shaped), 0.9 * crossings_per_second(plain));
+  // Louder: more level for the same peak.
+  EXPECT_GT(rms(shaped) / snd::peak_of(shaped), 1.2 * rms(plain) / snd::peak_of(plain));
+  // The hall: the sound goes on after the voice has stopped, and has died away by the end.
+  const size_t voice_end = onset + size_t(0.5 * 1.18 * snd::kRate);
+  const snd::Mono tail(out.begin() + long(voice_end) + 2000, out.begin() + long(voice_end) + 8000);
+  EXPECT_GT(rms(tail), 0.005);
+  EXPECT_LT(std::fabs(out.back()), 0.001);
+}
+
+TEST(PackSounds, ABrokenOrSilentCallGivesNothingRatherThanACrash) {
+  EXPECT_TRUE(snd::trim(snd::Mono(1000, 0.0f), 22050, 0.01).empty());
+  EXPECT_TRUE(snd::slow_down({}, 22050, 1.18).empty());
+  EXPECT_TRUE(snd::slow_down(snd::Mono(100, 0.5f), 0, 1.18).empty());
+}
+
+TEST(PackSounds, MusicTracksLastAMinuteAndLoopWithoutAClick) {
+  for (const snd::Tune& tune : snd::tunes()) {
+    SCOPED_TRACE(tune.name);
+    const snd::Stereo s = snd::compose(tune);
+    ASSERT_EQ(s.l.size(), s.r.size());
+    EXPECT_GE(double(s.l.size()) / snd::kRate, 60.0);
+    EXPECT_NEAR(std::max(snd::peak_of(s.l), snd::peak_of(s.r)), snd::kPeak, 1e-4);
+    for (const snd::Mono* ch : {&s.l, &s.r}) {
+      // The step from the last sample back to the first is no bigger than the steps inside the track.
+      std::vector<float> steps;
+      for (size_t i = 1; i < ch->size(); i++) steps.push_back(std::fabs((*ch)[i] - (*ch)[i - 1]));
+      std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 99 / 100), steps.end());
+      const float typical_large = steps[steps.size() * 99 / 100];
+      EXPECT_LE(std::fabs(ch->front() - ch->back()), typical_large);
+      // Something plays all the way through: no second of silence anywhere.
+      for (size_t at = 0; at + snd::kRate <= ch->size(); at += snd::kRate / 2)
+        EXPECT_GT(rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + snd::kRate))), 0.02) << at;
+    }
+  }
+}
+
+TEST(PackSounds, ANoteRunningPastTheEndOfTheLoopCarriesOnAtItsStart) {
+  snd::Stereo loop{snd::Mono(1000, 0.0f), snd::Mono(1000, 0.0f)};
+  const snd::Mono note(300, 0.5f);
+  snd::place(loop, note, 900.0 / snd::kRate, 1.0, 0.0);  // centred: both sides at cos(pi/4)
+  const float side = float(0.5 * std::cos(snd::kPi / 4));
+  for (size_t i : {size_t(900), size_t(999), size_t(0), size_t(199)}) EXPECT_NEAR(loop.l[i], side, 1e-6) << i;
+  for (size_t i : {size_t(200), size_t(899)}) EXPECT_EQ(loop.r[i], 0.0f) << i;
+}
+
+TEST(PackSounds, TheTwoTracksDiffer) {
+  const std::vector<snd::Tune> t = snd::tunes();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_NE(t[0].bpm, t[1].bpm);
+  EXPECT_STRNE(t[0].name, t[1].name);
+}
+
+}  // namespace
