@@ -35,12 +35,17 @@ float bezier(uint8_t bx1, uint8_t by1, uint8_t bx2, uint8_t by2, float s) {
     float u = 1.0f - t;
     return 3.0f * u * u * t * a + 3.0f * u * t * t * b + t * t * t;
   };
+  // Newton steps on x(t) = s, kept inside a shrinking bracket; x(t) rises from 0 to 1 for control points in the unit
+  // square, so the bracket always holds the root and the loop ends within its fixed count.
   float lo = 0.0f, hi = 1.0f, t = s;
-  for (int i = 0; i < 24; ++i) {  // x(t) rises from 0 to 1 for control points inside the unit square
-    t = 0.5f * (lo + hi);
-    float x = cubic(x1, x2, t);
-    if (std::fabs(x - s) < 1e-6f) break;
-    if (x < s) lo = t; else hi = t;
+  for (int i = 0; i < 32; ++i) {
+    float x = cubic(x1, x2, t) - s;
+    if (std::fabs(x) < 1e-6f) break;
+    if (x < 0.0f) lo = t; else hi = t;
+    float u = 1.0f - t;
+    float slope = 3.0f * u * u * x1 + 6.0f * u * t * (x2 - x1) + 3.0f * t * t * (1.0f - x2);
+    float next = slope > 1e-6f ? t - x / slope : -1.0f;
+    t = next > lo && next < hi ? next : 0.5f * (lo + hi);
   }
   return cubic(y1, y2, t);
 }

@@ -112,12 +112,28 @@ void mmd_skin(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* positio
       out_normal[i] = q * nrm;
       continue;
     }
-    glm::mat4 m = pose.skin[size_t(b.x)] * w.x;
-    if (w.y != 0.0f) m += pose.skin[size_t(b.y)] * w.y;
-    if (w.z != 0.0f) m += pose.skin[size_t(b.z)] * w.z;
-    if (w.w != 0.0f) m += pose.skin[size_t(b.w)] * w.w;
-    out_position[i] = glm::vec3(m * glm::vec4(p, 1.0f));
-    glm::vec3 tn = glm::mat3(m) * nrm;
+    // Blend the top three rows of the four matrices (they are rigid: the bottom row is 0 0 0 1).
+    float m[12];
+    const float* s0 = &pose.skin[size_t(b.x)][0][0];
+    for (int k = 0; k < 4; ++k) {
+      m[k * 3 + 0] = s0[k * 4 + 0] * w.x;
+      m[k * 3 + 1] = s0[k * 4 + 1] * w.x;
+      m[k * 3 + 2] = s0[k * 4 + 2] * w.x;
+    }
+    for (int j = 1; j < 4; ++j) {
+      float wj = w[j];
+      if (wj == 0.0f) continue;
+      const float* sj = &pose.skin[size_t(b[j])][0][0];
+      for (int k = 0; k < 4; ++k) {
+        m[k * 3 + 0] += sj[k * 4 + 0] * wj;
+        m[k * 3 + 1] += sj[k * 4 + 1] * wj;
+        m[k * 3 + 2] += sj[k * 4 + 2] * wj;
+      }
+    }
+    out_position[i] = glm::vec3(m[0] * p.x + m[3] * p.y + m[6] * p.z + m[9], m[1] * p.x + m[4] * p.y + m[7] * p.z + m[10],
+                                m[2] * p.x + m[5] * p.y + m[8] * p.z + m[11]);
+    glm::vec3 tn(m[0] * nrm.x + m[3] * nrm.y + m[6] * nrm.z, m[1] * nrm.x + m[4] * nrm.y + m[7] * nrm.z,
+                 m[2] * nrm.x + m[5] * nrm.y + m[8] * nrm.z);
     float len2 = glm::dot(tn, tn);
     out_normal[i] = len2 > 1e-20f ? tn / std::sqrt(len2) : nrm;
   }
