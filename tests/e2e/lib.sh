@@ -171,3 +171,37 @@ e2e_wait_exit() {
   done
   e2e_fail "the game did not end within ${limit}s"
 }
+
+# e2e_close_window: asks $WINDOW to close the way a window manager's close button does (WM_DELETE_WINDOW), through
+# libX11 from python3's ctypes, since xdotool's windowclose destroys the window instead.
+e2e_close_window() {
+  command -v python3 >/dev/null || e2e_fail "missing tool: python3"
+  python3 - "$WINDOW" <<'PY' || e2e_fail "could not send WM_DELETE_WINDOW"
+import ctypes, ctypes.util, sys
+x = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 16)]
+d = x.XOpenDisplay(None)
+if not d:
+    sys.exit(1)
+e = ClientMessage()
+e.type = 33  # ClientMessage
+e.window = int(sys.argv[1])
+e.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
+e.format = 32
+e.l[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+e.l[1] = 0  # CurrentTime
+x.XSendEvent(d, e.window, 0, 0, ctypes.byref(e))
+x.XFlush(d)
+x.XCloseDisplay(d)
+PY
+}

@@ -173,9 +173,8 @@ int32_t kit_init() {
   if (SDL_GL_MakeCurrent(w.window, w.context) != 0) return fail_init(SDL_GetError());
   if (epoxy_gl_version() < 33) return fail_init("OpenGL 3.3 is not available");
   if (!make_frame_target()) return fail_init("cannot make the frame target");
-  // Joypads and sound are optional: without them the game still runs.
+  // Joypads are optional: without them the game still runs. Sound starts its own subsystem when first used.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
-  SDL_InitSubSystem(SDL_INIT_AUDIO);
   sdlk_sound_open();  // closed again through sdlk_on_end
   sdlk_input_start();
   sdlk_text_start();
