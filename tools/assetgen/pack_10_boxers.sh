@@ -5,9 +5,9 @@
 set -euo pipefail
 build=$1
 dest=$2
-gen=$(find "$build" -type f -name kdz-gen-boxers -perm -u+x 2>/dev/null | head -n 1)
-if [ -z "$gen" ]; then
-  echo "pack_10_boxers: kdz-gen-boxers is not built in $build" >&2
+gen="$build/tools/assetgen/boxers/kdz-gen-boxers"
+if [ ! -x "$gen" ]; then
+  echo "pack_10_boxers: $gen is not built (cmake --build BUILD_DIR --target kdz-gen-boxers)" >&2
   exit 1
 fi
 mkdir -p "$dest/model"

@@ -354,7 +354,7 @@ PmxModel make_boxer_model(int side, const Proportions& p) {
       const bool small = f == FEye || f == FMouth;
       mat.flags = uint8_t(PmxGroundShadow | PmxCastSelfShadow | PmxReceiveSelfShadow | (small ? 0 : PmxDrawEdge));
       mat.edge_color = {0.0f, 0.0f, 0.0f, 1.0f};
-      mat.edge_size = 1.0f;
+      mat.edge_size = 2.0f;
       mat.shared_toon = 1;
       mat.toon = 0;
       mat.index_count = count;

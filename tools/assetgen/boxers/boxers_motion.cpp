@@ -185,15 +185,16 @@ std::vector<KeyPose> hit_reaction(int len, float power) {
 std::vector<KeyPose> hit_by_hook() {
   KeyPose snap = guard(4);
   snap.curve = CurveSnap;
-  snap.center = {0.25f, -0.6f, 0.1f};
-  snap.upper = {8, 14, -10};
+  snap.center = {0.25f, -0.95f, 0.2f};
+  snap.upper = {20, 14, -10};
   snap.upper2 = {2, -4, -6};
-  snap.neck = {0, -20, -8};
-  snap.head = {-6, -30, -14};
+  snap.neck = {-4, -20, -8};
+  snap.head = {-14, -34, -14};
   snap.arm[0] = chest_arm({0.9f, 10.0f, -1.3f}, {0.6f, -1.0f, 0.2f});
   snap.arm[1] = chest_arm({-0.2f, 10.5f, -1.3f}, {-0.5f, -1.0f, 0.2f});
   KeyPose sway = at(snap, 12);
-  sway.center = {0.35f, -0.75f, 0.15f};
+  sway.center = {0.35f, -0.85f, 0.15f};
+  sway.upper = {14, 14, -6};
   sway.neck = {0, -14, -4};
   sway.head = {-4, -16, -8};
   KeyPose back = guard(26);
@@ -204,11 +205,11 @@ std::vector<KeyPose> hit_by_hook() {
 std::vector<KeyPose> guard_reaction(int len, float power) {
   KeyPose push = guard(power > 1.5f ? 4 : 3);
   push.curve = CurveSnap;
-  push.center = {0.0f, -0.55f - 0.1f * power, 0.2f * power};
-  push.upper = {8 - 5 * power, 16, 0};
-  push.head = {4 + 4 * power, -10, 0};
-  push.arm[0].target += glm::vec3(0.0f, 0.1f, 0.25f * power);
-  push.arm[1].target += glm::vec3(0.0f, 0.05f, 0.15f * power);
+  push.center = {0.0f, -0.6f - 0.15f * power, 0.3f * power};
+  push.upper = {8 - 7 * power, 16, 0};
+  push.head = {6 + 4 * power, -10, 0};
+  push.arm[0].target += glm::vec3(0.0f, 0.15f, 0.35f * power);
+  push.arm[1].target += glm::vec3(0.0f, 0.1f, 0.25f * power);
   KeyPose settle = guard(power > 1.5f ? 18 : 12);
   settle.center = {0.0f, -0.6f, 0.1f * power};
   return {guard(0), push, settle, guard(len)};
