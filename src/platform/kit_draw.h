@@ -18,7 +18,8 @@ void kit_present();
 // ---- fonts and text ----
 
 // Makes the TrueType file usable by this process only, under the face name(s) it holds. > 0 on success, 0 or less
-// on failure.
+// on failure. A face name that begins the file's name also finds it ("FAMania" for ".../FAMania2.6.TTF"), so a font
+// of another family placed under the game's file name serves as the game's face.
 int32_t kit_add_private_font(const char* path);
 // Removes a registration made by kit_add_private_font with the same path. Non-zero on success, 0 on failure.
 int32_t kit_remove_private_font(const char* path);
