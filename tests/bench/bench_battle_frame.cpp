@@ -31,6 +31,7 @@ namespace {
 
 std::string font_file = "/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf";
 bool ready = false;
+std::string work_dir;  // the temporary working folder, removed at the end
 
 double process_cpu_ms() {
   rusage u{};
@@ -50,6 +51,7 @@ bool write_sheet(const sparks::Sheet& sheet, const char* path) {
 bool set_up() {
   char pattern[] = "/tmp/kdz-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return false;
+  work_dir = pattern;
   std::system(("mkdir -p font/FAMania effect && cp '" + font_file + "' font/FAMania/FAMania2.6.TTF").c_str());
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
@@ -152,5 +154,6 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   release_effect_sheets();
   kit_end();
+  if (!work_dir.empty()) std::system(("rm -rf '" + work_dir + "'").c_str());
   return 0;
 }
