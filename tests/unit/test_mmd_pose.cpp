@@ -298,6 +298,7 @@ struct Arm {
     PmxVertex q = b4;
     q.weight_type = PmxQdef;
     m.vertices.push_back(q);
+    m.vertices.push_back(vertex({3, 3, 3}, -1));  // carried by no bone
     return m;
   }
   Arm(const VmdMotion& v) : model(build()), posed(model, &v, 0.0f) {
@@ -324,6 +325,7 @@ TEST(MmdSkin, KnownPoseForEveryWeightType) {
   expect_near(arm.pos[5], {-2, 10, 0}, "SDEF fully on one bone");
   expect_near(arm.pos[6], {0.5f, 10.5f, 0}, "SDEF with C = R0 = R1");
   expect_near(arm.pos[7], arm.pos[3], "QDEF as BDEF4");
+  expect_near(arm.pos[8], {3, 3, 3}, "no bone");
   expect_near(arm.nrm[0], {0, 0, -1}, "normal turned about its own axis");
   // SDEF keeps the vertex's distance from the joint where BDEF2 pinches it to about 0.7
   float sdef = glm::distance(arm.pos[4], glm::vec3(0, 10, 0));

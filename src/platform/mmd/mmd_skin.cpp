@@ -97,7 +97,8 @@ void mmd_skin(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* positio
     const glm::vec4 w = mesh.weight[i];
     const glm::vec3 p = position[i];
     const glm::vec3 nrm = mesh.normal[i];
-    if (nb == 0 || b.x >= nb || b.y >= nb || b.z >= nb || b.w >= nb) {
+    // No bones, a mesh built for another model, or a vertex that no bone carries: it stays where it is.
+    if (nb == 0 || b.x >= nb || b.y >= nb || b.z >= nb || b.w >= nb || w.x + w.y + w.z + w.w == 0.0f) {
       out_position[i] = p;
       out_normal[i] = nrm;
       continue;

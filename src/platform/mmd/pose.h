@@ -77,7 +77,8 @@ void mmd_pose_init(const MmdRig& rig, MmdPose& pose);
 void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBinding* binding, float time, MmdPose& pose);
 
 // Per-vertex skinning data, for the CPU and for a GPU shader. Bone slots that are -1 in the file hold bone 0 with
-// weight 0. QDEF is skinned as BDEF4. SDEF vertices whose C, R0 and R1 coincide are skinned as BDEF2.
+// weight 0; a vertex with no bone at all has four zero weights and stays in its bind position (a GPU shader should
+// do the same). QDEF is skinned as BDEF4. SDEF vertices whose C, R0 and R1 coincide are skinned as BDEF2.
 struct MmdMesh {
   std::vector<glm::vec3> position, normal;  // bind pose
   std::vector<glm::vec2> uv;

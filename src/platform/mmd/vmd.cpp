@@ -128,24 +128,33 @@ void vmd_set_linear(VmdBoneKey& key) {
   vmd_set_curves(key, linear);
 }
 
+namespace {
+
+// One converter per thread, opened on first use and reset before each conversion.
+struct Cp932Converter {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  ~Cp932Converter() {
+    if (cd != iconv_t(-1)) iconv_close(cd);
+  }
+};
+
+}  // namespace
+
 bool mmd_utf8_to_cp932(const std::string& utf8, std::string& out) {
   out.clear();
   if (utf8.empty()) return true;
-  iconv_t cd = iconv_open("CP932", "UTF-8");
-  if (cd == iconv_t(-1)) return false;
+  thread_local Cp932Converter conv;
+  if (conv.cd == iconv_t(-1)) return false;
+  iconv(conv.cd, nullptr, nullptr, nullptr, nullptr);
   std::string in = utf8;
   std::string buf(utf8.size() * 2 + 8, '\0');
   char* ip = in.data();
   size_t il = in.size();
   char* op = buf.data();
   size_t ol = buf.size();
-  size_t r = iconv(cd, &ip, &il, &op, &ol);
+  size_t r = iconv(conv.cd, &ip, &il, &op, &ol);
   bool ok = r != size_t(-1) && il == 0;
-  if (ok) {
-    r = iconv(cd, nullptr, nullptr, &op, &ol);
-    ok = r != size_t(-1);
-  }
-  iconv_close(cd);
+  if (ok) ok = iconv(conv.cd, nullptr, nullptr, &op, &ol) != size_t(-1);
   if (!ok) return false;
   out.assign(buf.data(), size_t(op - buf.data()));
   return true;
