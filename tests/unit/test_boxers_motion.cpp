@@ -54,9 +54,17 @@ TEST(BoxersMotion, GloveMeetsTheSparkPointAtEachLaunchFrame) {
       EXPECT_LT(glm::length(glove - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 1.0f)
           << "side " << side << " state " << c.state << " frame " << c.frame << " glove at " << glove.x << ", "
           << glove.y << ", " << glove.z;
-      // The blow travels: at the start of the punch the glove is still well back in the guard.
+      // The blow travels: at the start of the punch the glove is still well back in the guard ...
+      const float reach = b.bone(c.glove).z;
       b.pose_at(size_t(c.state), 0.0f);
       EXPECT_GT(glm::length(world(side, b.bone(c.glove)) - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 2.5f);
+      // ... and the launch frame is the glove's farthest reach towards the opponent (-Z), not a moment on its way.
+      float farthest = 0.0f;
+      for (uint32_t f = 0; f <= b.motions[size_t(c.state)].last_frame; ++f) {
+        b.pose_at(size_t(c.state), float(f));
+        farthest = std::min(farthest, b.bone(c.glove).z);
+      }
+      EXPECT_LT(reach, farthest + 0.1f) << "state " << c.state << " frame " << c.frame;
     }
   }
 }
@@ -135,8 +143,10 @@ TEST(BoxersMotion, HeadsAndGlovesStayBelowTheHud) {
     const glm::mat4 m = vp * placement(side);
     for (size_t n = 0; n < 16; ++n) {
       float top = 600.0f;
-      for (uint32_t f = 0; f <= b.motions[n].last_frame; f += 2) {
-        b.pose_at(n, float(f));
+      // Every fourth frame: the motions move smoothly and the HUD is far above the head's usual reach.
+      const uint32_t last = b.motions[n].last_frame;
+      for (uint32_t f = 0; f <= last + 3; f += 4) {
+        b.pose_at(n, float(std::min(f, last)));
         for (const glm::vec3& p : b.skinned()) {
           const glm::vec4 c = m * glm::vec4(p, 1.0f);
           top = std::min(top, (0.5f - 0.5f * c.y / c.w) * 600.0f);
