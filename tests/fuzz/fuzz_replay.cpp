@@ -1,0 +1,68 @@
+// Fuzzes the replay playback with whole matches: any bytes and any small starting hit points must play a match that
+// ends in time and keeps every boxer and the match within their ranges.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/input.h"
+#include "app/settings.h"
+#include "boxer/boxer.h"
+#include "kit_record.h"
+#include "match/match.h"
+#include "match/title.h"
+#include "replay/replay.h"
+
+namespace {
+
+// Nine full rounds and the match's end: no match lasts longer, whatever the requests.
+constexpr long LONGEST_MATCH = 9L * (181 + 1800 + 240) + 240;
+
+void check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+void check_boxer(const Boxer& b, int32_t start) {
+  check(b.hp >= 0 && b.hp <= start);
+  check(b.shown_hp >= b.hp);
+  check(b.state >= 0 && b.state <= 15 && b.state != 9);
+  check(b.defence >= 0 && b.defence <= 5);
+  check(b.pending_attack == -1);
+  check(b.queued_action >= -1 && b.queued_action <= 3);
+  if (b.knocked_out) check(b.hp == 0 && b.state >= 12 && b.defence == 5);
+  check(b.reversal_timer >= 0 && b.reversal_timer < 90 && b.critical_timer >= 0 && b.critical_timer < 90);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 2) return 0;
+  // The first two bytes choose the starting hit points (0 to 1020 in steps of 4); the rest is the record.
+  settings.PLAYER_HP[1] = data[0] * 4;
+  settings.PLAYER_HP[2] = data[1] * 4;
+  std::vector<uint8_t> record(data + 2, data + size);
+  if (record.empty()) record.push_back(0);
+
+  rec::reset();
+  std::memset(&input, 0, sizeof input);
+  replay_byte = 0;
+  replay_file = fmemopen(record.data(), record.size(), "rb");
+  if (replay_file == nullptr) return 0;
+  scene = Battle;
+  start_match(Replay);
+  long frames = 0;
+  while (scene == Battle) {
+    update_match();
+    frames++;
+    check(frames <= LONGEST_MATCH);
+    check_boxer(boxers[1], settings.PLAYER_HP[1]);
+    check_boxer(boxers[2], settings.PLAYER_HP[2]);
+    check(match.ring_drift >= -10.0 && match.ring_drift <= 10.0);
+    check(match.round_number >= 1 && match.round_number <= 9);
+    check(match.red_wins <= 5 && match.blue_wins <= 5);
+    if (frames % 4096 == 0) rec::clear_log();
+  }
+  check(match.phase == MatchOver && (match.red_wins >= 5 || match.blue_wins >= 5));
+  check(replay_file == nullptr);
+  return 0;
+}
