@@ -254,6 +254,31 @@ TEST(MmdPose, BoneVertexUvAndMaterialMorphs) {
   EXPECT_FLOAT_EQ(half.pose.morph_weight[0], 0.25f);
 }
 
+// A flip morph picks one member by its weight: int((n + 1) * weight) - 1, none below 1 / (n + 1).
+TEST(MmdPose, FlipMorphChoosesOneMember) {
+  struct Case { float weight; float a, b; };
+  for (Case c : {Case{0.2f, 0, 0}, Case{0.4f, 0.8f, 0}, Case{0.7f, 0, 0.6f}, Case{1.0f, 0, 0.6f}}) {
+    PmxModel m;
+    m.version = 2.1f;
+    m.bones.push_back(bone("root", {}, -1));
+    PmxMorph a, b, flip;
+    a.name = "a";
+    b.name = "b";
+    a.type = b.type = PmxMorphBone;
+    a.bone = b.bone = {PmxBoneOffset{0, {0, 1, 0}, glm::quat(1, 0, 0, 0)}};
+    flip.name = "flip";
+    flip.type = PmxMorphFlip;
+    flip.group = {{0, 0.8f}, {1, 0.6f}};
+    m.morphs = {a, b, flip};
+    VmdMotion v;
+    v.morphs.push_back(VmdMorphTrack{"flip", {{0, c.weight}}});
+    Posed p(m, &v, 0.0f);
+    EXPECT_FLOAT_EQ(p.pose.morph_weight[0], c.a) << c.weight;
+    EXPECT_FLOAT_EQ(p.pose.morph_weight[1], c.b) << c.weight;
+    EXPECT_NEAR(p.pos(0).y, c.a + c.b, 1e-5f) << c.weight;
+  }
+}
+
 // Two bones meeting at (0,10,0); the upper one turned 90 degrees about Z.
 struct Arm {
   PmxModel model;

@@ -294,7 +294,8 @@ void evaluate_morphs(const MmdRig& rig, const VmdMotion* motion, const MmdBindin
   for (size_t m = 0; m < nm; ++m) {
     const PmxMorph& mp = rig.morphs[m];
     if (mp.type != PmxMorphFlip || mp.group.empty()) continue;
-    float chosen = std::floor(float(mp.group.size() + 1) * w[m]) - 1.0f;
+    // int((n + 1) * weight) - 1; a full weight picks the last member rather than none
+    float chosen = std::min(std::floor(float(mp.group.size() + 1) * w[m]) - 1.0f, float(mp.group.size()) - 1.0f);
     if (chosen >= 0.0f && chosen < float(mp.group.size())) {
       const PmxGroupOffset& g = mp.group[size_t(chosen)];
       w[size_t(g.morph)] = g.ratio;
@@ -365,7 +366,7 @@ void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBind
     mmd_pose_init(rig, pose);  // sizes the pose, then evaluates the bind pose
     if (!motion) return;
   }
-  if (!std::isfinite(time)) time = 0.0f;
+  if (std::isnan(time)) time = 0.0f;  // an infinite time holds the first or last keys like any time outside them
   bool bound = motion && binding && binding->bone_track.size() == n;
   for (size_t i = 0; i < n; ++i) {
     glm::vec3 t(0.0f);
