@@ -16,7 +16,7 @@ namespace {
 
 constexpr int32_t FRAME_MS = 16;      // frames start at least this far apart
 constexpr int32_t FPS_WINDOW = 50;    // frame intervals in one measurement
-constexpr int32_t SPIN_MS = 2;        // the end of the wait is polled rather than slept
+constexpr int32_t SPIN_MS = 1;        // the last millisecond of the wait is polled rather than slept
 
 // Milliseconds from `from` to `to` on the 31-bit clock, correct across its wrap from 2^31 - 1 to 0.
 int32_t clock_since(int32_t from, int32_t to) {

@@ -16,9 +16,10 @@ namespace {
 
 constexpr int FRAMES = 600;
 
-double cpu_seconds() {
+// CPU time of the whole process (GL driver threads included), or of the calling thread alone.
+double cpu_seconds(clockid_t which = CLOCK_PROCESS_CPUTIME_ID) {
   timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  clock_gettime(which, &ts);
   return ts.tv_sec + ts.tv_nsec * 1e-9;
 }
 
@@ -58,9 +59,9 @@ Figures run(void (*frame)(), void (*pace)()) {
     kit_read_keyboard(keys);
     frame();
     measure_frame_rate();
-    const double before = cpu_seconds();
+    const double before = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     pace();
-    pace_cpu += cpu_seconds() - before;
+    pace_cpu += cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - before;
     const Uint64 now = SDL_GetPerformanceCounter();  // where the pacing lets the next frame go
     intervals.push_back((now - last) * 1000.0 / freq);
     last = now;
@@ -74,7 +75,7 @@ Figures run(void (*frame)(), void (*pace)()) {
 }
 
 void print(const char* name, const Figures& f) {
-  std::printf("%-26s interval ms: min %6.2f median %6.2f p99 %6.2f max %6.2f | CPU ms per frame %5.2f (pacing %5.2f)\n",
+  std::printf("%-26s interval ms: min %6.2f median %6.2f p99 %6.2f max %6.2f | CPU ms per frame %5.2f (pacing thread %5.2f)\n",
               name, f.min, f.median, f.p99, f.max, f.cpu_ms_per_frame, f.pace_cpu_ms_per_frame);
 }
 
