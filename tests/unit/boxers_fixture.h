@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,9 +57,13 @@ struct Posed {
 };
 
 struct Generated {
-  std::string dir;  // where the generator wrote the files
+  std::string dir;  // where the generator wrote the files; removed with the record at the end of the run
   std::string error;
   Posed side[3];    // [1] Red, [2] Blue, read back from the files
+  ~Generated() {
+    std::error_code ignored;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ignored);
+  }
 };
 
 inline std::string motion_path(const std::string& dir, const char* stem, int n) {
