@@ -173,7 +173,7 @@ int32_t kit_init() {
   if (SDL_GL_MakeCurrent(w.window, w.context) != 0) return fail_init(SDL_GetError());
   if (epoxy_gl_version() < 33) return fail_init("OpenGL 3.3 is not available");
   if (!make_frame_target()) return fail_init("cannot make the frame target");
-  // Joypads are optional: without them the game still runs. Sound starts its own subsystem when first used.
+  // Joypads and sound are optional: without them the game still runs. The mixer starts SDL's audio itself.
   SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   sdlk_sound_open();  // closed again through sdlk_on_end
   sdlk_input_start();
