@@ -494,17 +494,29 @@ bool mmd_read_file_bytes(const char* path, size_t max_size, std::vector<uint8_t>
     error = std::string("cannot open ") + (path ? path : "(null)");
     return false;
   }
+  // One allocation of the file's size, read in one go; a stream that cannot tell its size (a pipe) is read in pieces.
+  long size = -1;
+  if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
+  if (size >= 0 && std::fseek(f, 0, SEEK_SET) != 0) size = -1;
   bool ok = true;
-  uint8_t buf[65536];
-  for (;;) {
-    size_t got = std::fread(buf, 1, sizeof buf, f);
-    if (got == 0) break;
-    if (out.size() + got > max_size) {
-      error = std::string("file too large: ") + path;
-      ok = false;
-      break;
+  if (size >= 0 && static_cast<unsigned long>(size) > max_size) {
+    error = std::string("file too large: ") + path;
+    ok = false;
+  } else if (size >= 0) {
+    out.resize(static_cast<size_t>(size));
+    out.resize(std::fread(out.data(), 1, out.size(), f));
+  } else {
+    uint8_t buf[65536];
+    for (;;) {
+      size_t got = std::fread(buf, 1, sizeof buf, f);
+      if (got == 0) break;
+      if (out.size() + got > max_size) {
+        error = std::string("file too large: ") + path;
+        ok = false;
+        break;
+      }
+      out.insert(out.end(), buf, buf + got);
     }
-    out.insert(out.end(), buf, buf + got);
   }
   if (ok && std::ferror(f)) {
     error = std::string("cannot read ") + path;
