@@ -34,17 +34,17 @@ int32_t max_hp(const Boxer& boxer) { return start_hp(boxer.side); }
 // Pixels of the gauge for `value` hit points. A side that starts with no hit points has an empty gauge; the width
 // never leaves 0..290, whatever the values.
 int32_t gauge_width(double value, int32_t max) {
-  if (max <= 0) return 0;
+  if (max == 0) return 0;
   const double w = value / max * kGaugeLength;
   if (!(w > 0.0)) return 0;
   if (w >= kGaugeLength) return kGaugeLength;
   return static_cast<int32_t>(w);  // truncated toward zero
 }
 
-// A side's share of its starting hit points at time-up (0 for a side that started with none).
+// A side's share of its starting hit points at time-up, as the round is judged (0 for a side that started with none).
 double hp_share(const Boxer& boxer) {
   const int32_t max = max_hp(boxer);
-  return max > 0 ? static_cast<double>(boxer.hp) / max : 0.0;
+  return max != 0 ? static_cast<double>(boxer.hp) / max : 0.0;
 }
 
 // trunc(share x 100) as a printable whole number.

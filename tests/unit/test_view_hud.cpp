@@ -53,6 +53,7 @@ TEST_F(HudTest, GaugeBarsFollowHitPointsAndTheirLag) {
       {1000, 999, 999.5, 289, 289},    // 289.71 and 289.855 are truncated
       {3, 1, 2.0, 96, 193},
       {0, 0, 0.0, 0, 0},               // a side that starts with no hit points: an empty gauge
+      {-1000, -1000, -1000.0, 290, 290},  // a negative start is still its own full share
   };
   for (const Case& c : cases) {
     settings.PLAYER_HP[1] = settings.PLAYER_HP[2] = c.max;
@@ -227,6 +228,26 @@ TEST_F(HudTest, AnnouncementsAndTheirVoices) {
     }
     EXPECT_EQ(voices(f), c.voices) << c.name;
   }
+}
+
+TEST_F(HudTest, TimeUpSharesOfANegativeStartAreItsOwnShare) {
+  // A negative starting value is judged by hp / start like any other; the numbers and colours agree with it.
+  settings.PLAYER_HP[1] = -400;
+  boxers[1].hp = -400;
+  boxers[1].shown_hp = -400.0;
+  boxers[2].hp = 500;
+  boxers[2].shown_hp = 500.0;
+  match.phase = TimeUp;
+  match.phase_frame = 1;
+  const int32_t f = draw_frame();
+  const auto red = texts_of(f, "100 %");
+  const auto blue = texts_of(f, "50 %");
+  ASSERT_EQ(red.size(), 1u);
+  ASSERT_EQ(blue.size(), 1u);
+  EXPECT_EQ(tx(red[0]), 240);
+  EXPECT_EQ(tcolour(red[0]), 0xFF0000u);
+  EXPECT_EQ(tx(blue[0]), 460);
+  EXPECT_EQ(tcolour(blue[0]), 0xFFFFFFu);
 }
 
 TEST_F(HudTest, IntroVoicesStartOnceEach) {
