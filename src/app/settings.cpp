@@ -61,9 +61,11 @@ int32_t read_ini_int(const char* section, const char* key, int32_t fallback, con
   bool in_section = false;
   bool first_line = true;
   int32_t result = fallback;
-  while (std::fgets(line, sizeof line, f) != nullptr) {
-    size_t len = std::strlen(line);
-    if (len > 0 && line[len - 1] != '\n' && !std::feof(f)) {  // too long: skip the rest of it
+  for (;;) {
+    line[sizeof line - 1] = 1;  // fgets puts its end mark here only when it filled the buffer
+    if (std::fgets(line, sizeof line, f) == nullptr) break;
+    size_t len = std::strlen(line);  // a NUL byte in the line ends it early
+    if (line[sizeof line - 1] == '\0' && line[sizeof line - 2] != '\n') {  // too long: skip the rest of it
       int c;
       while ((c = std::fgetc(f)) != EOF && c != '\n') {
       }

@@ -41,6 +41,7 @@ const IniCase INI_CASES[] = {
   {"no final newline", "[General]\nSHOW_FPS=5", "General", "SHOW_FPS", 5, 0},
   {"missing section", "[Other]\nSHOW_FPS=5\n", "General", "SHOW_FPS", 0, 0},
   {"NUL byte ends the value", "[General]\nSHOW_FPS=5\0" "7\n", "General", "SHOW_FPS", 5, 0, 22},
+  {"line after a NUL byte still reads", "[General]\nA=5\0" "7\nSHOW_FPS=4\n", "General", "SHOW_FPS", 4, 0, 27},
 };
 
 }  // namespace
