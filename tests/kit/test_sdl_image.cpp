@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "kit_start.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 
@@ -42,10 +43,7 @@ bool write_sheet(const std::string& path, int count, int size) {
 class SdlImage : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    kit_set_windowed(1);
-    kit_set_screen_mode(800, 600, 32, 60);
-    kit_set_window_text("images");
-    ready = kit_init() == 0;
+    ready = kit_start_once("images");
     if (!ready) return;
     kit_select_back_buffer();
     char pattern[] = "/tmp/kdz-image-XXXXXX";

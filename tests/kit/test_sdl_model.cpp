@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "kit_start.h"
 #include "model_fixture.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
@@ -27,14 +28,7 @@ std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "
 
 class SdlModel : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!sdlk_gl_ready()) {
-      kit_set_log(0);
-      kit_set_windowed(1);
-      kit_set_screen_mode(800, 600, 32, 60);
-      kit_init();
-    }
-  }
+  static void SetUpTestSuite() { kit_start_once(); }
   void SetUp() override {
     ASSERT_TRUE(sdlk_gl_ready());
     dir = temp_folder();

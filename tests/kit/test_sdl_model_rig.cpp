@@ -4,6 +4,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "kit_start.h"
 #include "model_fixture.h"
 #include "platform/kit.h"
 #include "platform/mmd/pose.h"
@@ -155,14 +156,7 @@ VmdMotion figure_motion() {
 
 class SdlModelRig : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    if (!sdlk_gl_ready()) {
-      kit_set_log(0);
-      kit_set_windowed(1);
-      kit_set_screen_mode(800, 600, 32, 60);
-      kit_init();
-    }
-  }
+  static void SetUpTestSuite() { kit_start_once(); }
 };
 
 TEST_F(SdlModelRig, EveryPartIsDrawnWhereTheRuntimePosesIt) {

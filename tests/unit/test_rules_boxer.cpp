@@ -280,6 +280,16 @@ TEST_F(BoxerRules, LockedControlsIgnoreRequestsButTheFloorAndNoticesRunOn) {
   EXPECT_EQ(red.state, Stance);
   EXPECT_EQ(red.state_frame, 0);  // -1 after init, 0 after the first frame
   EXPECT_EQ(red.queued_action, -1);
+
+  // A locked boxer caught in a punch still scrolls the floor and counts its notice, but its rule never launches.
+  change_state(red, Jab, Exposed);
+  red.reversal_notice = 1;
+  const double drift_before = match.ring_drift;
+  for (int i = 0; i < 5; i++) update_boxer(red);
+  EXPECT_DOUBLE_EQ(match.ring_drift - drift_before, 5 * static_cast<double>(0.02f));
+  EXPECT_EQ(red.reversal_timer, 5);
+  EXPECT_EQ(red.pending_attack, -1);
+  EXPECT_EQ(red.defence, Exposed);
 }
 
 }  // namespace

@@ -26,8 +26,11 @@ TEST_F(ShellTest, HeldKeyRequestsOnlyOnTheFrameItGoesDown) {
   sample_input();
   std::vector<int32_t> frames_with_jab;
   for (int32_t f = 0; f < 64; f++) {
-    if (read_jab(red)) frames_with_jab.push_back(f);
-    EXPECT_EQ(read_jab(red), read_jab(red));  // reads change nothing
+    const int32_t jab = read_jab(red);
+    if (jab) frames_with_jab.push_back(f);
+    read_action(red);  // the other reads of the frame take nothing away from the snapshot
+    read_uppercut(red);
+    EXPECT_EQ(read_jab(red), jab);
     next_frame();
   }
   EXPECT_EQ(frames_with_jab, (std::vector<int32_t>{0, 62}));
