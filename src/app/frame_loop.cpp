@@ -1,22 +1,21 @@
 // The paced frame loop: input, the Esc test, the scene, the frame-rate overlay, counting, measuring and pacing.
 #include "app/frame_loop.h"
 
-#include "app/game.h"
-#include "app/input.h"
-#include "app/settings.h"
-#include "match/match.h"
+#include "app/battle_frame.h"
+#include "app/game_load.h"
+#include "base/frame_counter.h"
+#include "base/input.h"
+#include "base/settings.h"
 #include "match/title.h"
 #include "platform/kit.h"
-#include "view/hud.h"
 
 FrameClock frame_clock;
-uint32_t frame_counter;
 
 namespace {
 
-constexpr int32_t FRAME_MS = 16;      // frames start at least this far apart
-constexpr int32_t FPS_WINDOW = 50;    // frame intervals in one measurement
-constexpr int32_t SPIN_MS = 1;        // the last millisecond of the wait is polled rather than slept
+constexpr int32_t FRAME_MS = 16;    // frames start at least this far apart
+constexpr int32_t FPS_WINDOW = 50;  // frame intervals in one measurement
+constexpr int32_t SPIN_MS = 1;      // the last millisecond of the wait is polled rather than slept
 
 // Milliseconds from `from` to `to` on the 31-bit clock, correct across its wrap from 2^31 - 1 to 0.
 int32_t clock_since(int32_t from, int32_t to) {
@@ -49,10 +48,7 @@ void run_scene() {
       run_title_frame();
       break;
     case Battle:
-      update_match();
-      kit_clear_screen();
-      kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
-      draw_battle();
+      run_battle_frame();
       break;
     default:
       return;  // no scene: nothing is drawn or presented
@@ -61,7 +57,7 @@ void run_scene() {
   kit_present();
 }
 
-void count_frame() { frame_counter = frame_counter == 0xFFFFFFFFu ? 0u : frame_counter + 1u; }
+void reset_frame_clock() { frame_clock = FrameClock{}; }
 
 void measure_frame_rate() {
   if (frame_clock.fps_frames == 0) frame_clock.fps_window_start = kit_clock_ms();

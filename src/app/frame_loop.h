@@ -10,15 +10,14 @@ struct FrameClock {
   double fps;                // the last measured frame rate; 0.0 until the first measurement
 };
 extern FrameClock frame_clock;
-// Frames since start-up, wrapping from 0xFFFFFFFF to 0; the title and the replay labels blink by it.
-extern uint32_t frame_counter;
+
+// All zero, as at start-up.
+void reset_frame_clock();
 
 // load_game, the frames, unload_game; returns when the game is to end.
 void run_frame_loop();
 // One frame of the current scene, the frame-rate overlay and the presentation.
 void run_scene();
-// Advances frame_counter by one, from 0xFFFFFFFF to 0.
-void count_frame();
 // The frame-rate measurement of one frame (step 5 of a frame).
 void measure_frame_rate();
 // Waits until at least 16 ms have passed since the previous frame (step 6 of a frame).

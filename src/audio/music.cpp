@@ -4,9 +4,10 @@
 #include <cstring>
 #include <random>
 
-#include "app/settings.h"
 #include "audio/sound_bank.h"
-#include "platform/kit.h"
+#include "base/settings.h"
+#include "platform/kit_files.h"
+#include "platform/kit_sound.h"
 
 MusicList music_list = {nullptr, 0};
 
@@ -26,8 +27,8 @@ std::mt19937 generator;
 void add_tracks(const char* pattern, int32_t volume) {
   if (music_list.count >= MUSIC_MAX) return;
   char name[MUSIC_NAME_CAPACITY];
-  int32_t search = kit_find_first(pattern, name, sizeof name);
-  if (search == -1) return;
+  const KitSearch search = kit_find_first(pattern, name, sizeof name);
+  if (search.id == -1) return;
   for (int32_t found = 0; found == 0 && music_list.count < MUSIC_MAX; found = kit_find_next(search, name, sizeof name)) {
     char path[MUSIC_PATH_MAX + 1];
     const size_t folder = std::strlen(MUSIC_FOLDER);
@@ -37,7 +38,7 @@ void add_tracks(const char* pattern, int32_t volume) {
     std::memcpy(path, MUSIC_FOLDER, folder);
     std::memcpy(path + folder, name, length);
     path[folder + length] = '\0';
-    const int32_t handle = kit_load_sound(path, 3, -1);
+    const KitSound handle = kit_load_sound(path, 3, -1);
     music_list.handles[music_list.count] = handle;
     kit_set_sound_volume(volume, handle);
     music_list.count++;
@@ -45,11 +46,18 @@ void add_tracks(const char* pattern, int32_t volume) {
   kit_find_close(search);
 }
 
+// The list's table freed; nothing loaded.
+void reset_music_list() {
+  delete[] music_list.handles;
+  music_list.handles = nullptr;
+  music_list.count = 0;
+}
+
 }  // namespace
 
 void load_music_list() {
-  if (music_list.handles == nullptr) music_list.handles = new int32_t[MUSIC_MAX];
-  for (int i = 0; i < MUSIC_MAX; i++) music_list.handles[i] = -1;
+  if (music_list.handles == nullptr) music_list.handles = new KitSound[MUSIC_MAX];
+  for (int i = 0; i < MUSIC_MAX; i++) music_list.handles[i] = NO_SOUND;
   music_list.count = 0;
   kit_set_sound_data_type(SOUND_STREAMED);
   const int32_t volume = percent_to_volume(settings.BGM_VOLUME);
@@ -71,11 +79,15 @@ void stop_all_music() {
 void release_music_list() {
   if (music_list.handles != nullptr)
     for (int32_t i = 0; i < music_list.count; i++)
-      if (music_list.handles[i] != -1) kit_delete_sound(music_list.handles[i]);
-  delete[] music_list.handles;
-  music_list.handles = nullptr;
-  music_list.count = 0;
+      if (music_list.handles[i].id != -1) kit_delete_sound(music_list.handles[i]);
+  reset_music_list();
 }
+
+void reset_music() {
+  reset_music_list();
+  generator.seed(std::mt19937::default_seed);
+}
+
 
 void seed_random(uint32_t seed) { generator.seed(seed); }
 

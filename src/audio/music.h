@@ -2,14 +2,19 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 inline constexpr int MUSIC_MAX = 50;
 
 struct MusicList {
-  int32_t* handles;  // MUSIC_MAX kit sound handles in the order found, -1 where not filled; null before loading
+  KitSound* handles;  // MUSIC_MAX kit sound handles in the order found, -1 where not filled; null before loading
   int32_t count;     // entries filled, 0..50 (a failed load fills its entry with -1)
 };
 extern MusicList music_list;
 
+// No list, and the random generator back at its default seed, as at start-up (the kit releases its sounds when
+// it ends).
+void reset_music();
 void load_music_list();
 void play_random_music();
 void stop_all_music();

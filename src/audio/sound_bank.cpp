@@ -1,8 +1,8 @@
 // The bank of voices and effect sounds: the 50 slots, their loading order, volumes and release.
 #include "audio/sound_bank.h"
 
-#include "app/settings.h"
-#include "platform/kit.h"
+#include "base/settings.h"
+#include "platform/kit_sound.h"
 
 SoundBank sound_bank = {nullptr};
 
@@ -57,8 +57,8 @@ int32_t percent_to_volume(int32_t percent) {
 
 void load_sound_bank() {
   kit_set_sound_data_type(SOUND_DECODED);
-  if (sound_bank.slots == nullptr) sound_bank.slots = new int32_t[SOUND_SLOTS];
-  for (int i = 0; i < SOUND_SLOTS; i++) sound_bank.slots[i] = -1;
+  if (sound_bank.slots == nullptr) sound_bank.slots = new KitSound[SOUND_SLOTS];
+  for (int i = 0; i < SOUND_SLOTS; i++) sound_bank.slots[i] = NO_SOUND;
   for (const BankFile& f : BANK_FILES) sound_bank.slots[f.slot] = kit_load_sound(f.path, 3, -1);
   // Volumes only once every file is in: a failed load still gets its call, which the kit refuses.
   const int32_t voice = percent_to_volume(settings.VOICE_VOLUME);
@@ -69,13 +69,17 @@ void load_sound_bank() {
 void release_sound_bank() {
   if (sound_bank.slots == nullptr) return;
   for (int i = 0; i < SOUND_SLOTS; i++)
-    if (sound_bank.slots[i] != -1) kit_delete_sound(sound_bank.slots[i]);
+    if (sound_bank.slots[i].id != -1) kit_delete_sound(sound_bank.slots[i]);
+  reset_sound_bank();
+}
+
+void reset_sound_bank() {
   delete[] sound_bank.slots;
   sound_bank.slots = nullptr;
 }
 
 void play_bank_sound(int32_t slot) {
   if (sound_bank.slots == nullptr || slot < 0 || slot >= SOUND_SLOTS) return;
-  const int32_t handle = sound_bank.slots[slot];
-  if (handle != -1) kit_play_sound(handle, PLAY_BACK, 1);
+  const KitSound handle = sound_bank.slots[slot];
+  if (handle.id != -1) kit_play_sound(handle, PLAY_BACK, 1);
 }

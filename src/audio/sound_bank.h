@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 // Slot numbers of the bank.
 enum SoundSlot : int32_t {
   SND_FINALROUND = 0, SND_ROUND1 = 1, /* round N is slot N, 1..8 */ SND_BLUEWIN = 9,
@@ -12,11 +14,13 @@ enum SoundSlot : int32_t {
 inline constexpr int SOUND_SLOTS = 50;
 
 struct SoundBank {
-  int32_t* slots;  // 50 kit sound handles, -1 empty; null when no table exists
+  KitSound* slots;  // 50 kit sound handles, -1 empty; null when no table exists
 };
 extern SoundBank sound_bank;
 
 int32_t percent_to_volume(int32_t percent);
+// No table, as at start-up (the kit releases its sounds when it ends).
+void reset_sound_bank();
 void load_sound_bank();
 void release_sound_bank();
 // Plays a slot once in the background from its start (nothing when no table exists or the slot is -1).

@@ -1,8 +1,6 @@
 // The exchange of blows: both boxers step, then each launched punch is priced by the attack table and applied.
 #include "boxer/blows.h"
 
-#include "boxer/boxer.h"
-
 // Columns, left to right:
 //   unblockable       1: lands in full on a boxer in Guard
 //   damage_normal     on an Exposed or Recovering boxer (and on Guard when unblockable)
@@ -20,19 +18,22 @@ const AttackRow AttackTable[4] = {
     // unbl  norm  guard  ctr  stag  stunH stunG  hit_state      guard_state  down_state      defence_on_hit
     {0, 140, 15, 210, 40, 38, 38, HitByJab, GuardLight, DownByJab, Staggered},            // Jab
     {0, 400, 15, 600, 80, 56, 56, HitByStraight, GuardHeavy, DownByStraight, Staggered},  // Straight
-    {1, 200, -1, 300, 40, 48, -1, HitByHook, -1, DownByHook, Staggered},                  // Hook
+    {1, 200, -1, 300, 40, 48, -1, HitByHook, NoState, DownByHook, Staggered},                  // Hook
     {0, 240, 60, 360, 40, 96, 56, HitByUppercut, GuardHeavy, DownByUppercut, Invulnerable},  // Uppercut
 };
 
-void exchange_blows() {
-  update_boxer(boxers[1]);
-  update_boxer(boxers[2]);
+void exchange_blows(uint8_t requests) {
+  const double red_drift = update_boxer(boxers[1], read_action(side_requests(requests, 1)));
+  // Nothing in Blue's frame reads the floor or the knock-outs, so Red's scroll may come after it.
+  const double blue_drift = update_boxer(boxers[2], read_action(side_requests(requests, 2)));
+  if (red_drift != 0.0) drift_ring(red_drift);
+  if (blue_drift != 0.0) drift_ring(blue_drift);
   // Both blows of the frame are taken before either lands, so punches thrown in the same frame trade.
   const int32_t from_blue = boxers[2].pending_attack;
-  boxers[2].pending_attack = -1;
+  boxers[2].pending_attack = ActionNone;
   apply_blow(boxers[1], from_blue);
   const int32_t from_red = boxers[1].pending_attack;
-  boxers[1].pending_attack = -1;
+  boxers[1].pending_attack = ActionNone;
   apply_blow(boxers[2], from_red);
 }
 
@@ -40,7 +41,9 @@ void apply_blow(Boxer& defender, int32_t action) {
   if (action < 0 || action > 3 || defender.defence == Invulnerable) return;
   const AttackRow& row = AttackTable[action];
 
-  int32_t damage, stun, reaction, defence;
+  int32_t damage, stun;
+  BoxerState reaction;
+  Defence defence;
   if (defender.defence == CounterExposed) {
     damage = row.damage_counter;
     stun = row.stun_on_hit;

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-struct Boxer;
+#include "boxer/boxer.h"
 
 // One punch's row of the attack table.
 struct AttackRow {
@@ -13,13 +13,15 @@ struct AttackRow {
   int32_t damage_staggered;  // on a Staggered boxer
   int32_t stun_on_hit;       // reaction length of a hit
   int32_t stun_on_guard;     // reaction length of a guarded blow
-  int32_t hit_state;         // BoxerState entered on a hit
-  int32_t guard_state;       // BoxerState entered on a guarded blow
-  int32_t down_state;        // BoxerState entered on a knock-down
-  int32_t defence_on_hit;    // Defence given with the hit reaction
+  BoxerState hit_state;      // entered on a hit
+  BoxerState guard_state;    // entered on a guarded blow
+  BoxerState down_state;     // entered on a knock-down
+  Defence defence_on_hit;    // given with the hit reaction
 };
 // Indexed by Action: Jab, Straight, Hook, Uppercut.
 extern const AttackRow AttackTable[4];
 
-void exchange_blows();
+// Both boxers' frames with the frame's request byte (Red, then Blue), their floor scroll, then each launched blow
+// applied to the other side.
+void exchange_blows(uint8_t requests);
 void apply_blow(Boxer& defender, int32_t action);

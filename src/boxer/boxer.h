@@ -2,24 +2,30 @@
 #pragma once
 #include <cstdint>
 
+#include "base/request.h"
+
 enum BoxerState : int32_t {
+  NoState = -1,  // only as "no fallback" or "no such reaction" in a table
   Stance = 0, Jab = 1, Straight = 2, Hook = 3, Uppercut = 4,
   HitByJab = 5, HitByStraight = 6, HitByHook = 7, HitByUppercut = 8, UnusedState9 = 9,
   GuardLight = 10, GuardHeavy = 11,
   DownByJab = 12, DownByStraight = 13, DownByHook = 14, DownByUppercut = 15,
 };
-enum Defence : int32_t { Guard = 0, Exposed = 1, CounterExposed = 2, Recovering = 3, Staggered = 4, Invulnerable = 5 };
+enum Defence : int32_t {
+  DefenceKept = -1,  // a state change that leaves the defence as it is
+  Guard = 0, Exposed = 1, CounterExposed = 2, Recovering = 3, Staggered = 4, Invulnerable = 5,
+};
 
 struct Boxer {
   int8_t side;               // 1 Red, 2 Blue
   int32_t hp;                // current hit points
   double shown_hp;           // what the gauge shows; trails hp downwards
-  int32_t state;             // current BoxerState, also the motion number of the side's model
+  BoxerState state;          // current state, also the motion number of the side's model
   int32_t state_frame;       // frames since the state was entered; 0 in the frame of entry
-  int32_t pending_attack;    // Action launched this frame, -1 none
+  Action pending_attack;     // launched this frame, ActionNone none
   int32_t stun_frames;       // length of the current reaction state
-  int32_t defence;           // current Defence
-  int32_t queued_action;     // Action requested in a queue window, -1 none
+  Defence defence;           // current defence
+  Action queued_action;      // requested in a queue window, ActionNone none
   int32_t knocked_out;       // 1 once hp reached 0 in this round
   int32_t controls_locked;   // 1: the state rules do not run
   int32_t no_damage;         // 1: blows take no hit points
@@ -31,8 +37,14 @@ struct Boxer {
 // The two boxers by side: [1] Red, [2] Blue ([0] is not used).
 extern Boxer boxers[3];
 
+// All three records zeroed, as at start-up.
+void reset_boxers();
 void init_boxer(Boxer& boxer, int side);
-void update_boxer(Boxer& boxer);
-void change_state(Boxer& boxer, int32_t state, int32_t defence);
-void take_queued_action(Boxer& boxer, int32_t fallback_state, int32_t fallback_defence);
+// One boxer's frame, given the Action its side requests in this frame (ActionNone for none): the gauge, the notices
+// and the state rules. It reads nothing else. Returns the floor scroll the boxer's punch drives in this frame, 0.0
+// for none; the exchange of blows applies it with drift_ring.
+double update_boxer(Boxer& boxer, int32_t action);
+void change_state(Boxer& boxer, BoxerState state, Defence defence);
+void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallback_defence);
+// Scrolls the floor (MatchState's ring_drift) unless a boxer is down.
 void drift_ring(double amount);

@@ -5,7 +5,11 @@
 #include "boxer/boxer.h"
 #include "platform/kit.h"
 
-BoxerModel boxer_models[3] = {{-1, -1, 0.0, 0.0}, {-1, -1, 0.0, 0.0}, {-1, -1, 0.0, 0.0}};
+namespace {
+constexpr BoxerModel NO_BOXER_MODEL = {NO_MODEL, NO_MOTION, -1, -1, 0.0, 0.0, 0.0};
+}  // namespace
+
+BoxerModel boxer_models[3] = {NO_BOXER_MODEL, NO_BOXER_MODEL, NO_BOXER_MODEL};
 
 namespace {
 
@@ -14,7 +18,7 @@ constexpr float HALF_TURN = 3.1415927f;
 
 // One sound cue: the boxer in `state` at `state_frame` plays `slot`.
 struct BoxerCue {
-  int32_t state;        // the BoxerState
+  BoxerState state;     // the state
   int32_t state_frame;  // the frame of that state at drawing time
   int32_t slot;         // the sound bank slot played
 };
@@ -36,13 +40,26 @@ constexpr BoxerCue CUES[] = {
 
 BoxerModel& model_of(int side) { return boxer_models[(side == 2) ? 2 : 1]; }
 
+// The kit's attachment made to follow the motion the rules asked for.
+void attach_motion(BoxerModel& model, int32_t motion) {
+  if (model.attach_index.id != -1) kit_detach_motion(model.model_handle, model.attach_index);
+  model.attach_index = kit_attach_motion(model.model_handle, motion);
+  model.kit_motion = motion;
+}
+
 }  // namespace
+
+void reset_boxer_models() {
+  for (BoxerModel& model : boxer_models) model = NO_BOXER_MODEL;
+}
 
 void load_boxer_models() {
   BoxerModel& red = boxer_models[1];
   BoxerModel& blue = boxer_models[2];
-  red = BoxerModel{kit_load_model("model/player_red.pmx"), -1, 0.0, 0.0};
-  blue = BoxerModel{kit_load_model("model/player_blue.pmx"), -1, 0.0, 0.0};
+  red = NO_BOXER_MODEL;
+  blue = NO_BOXER_MODEL;
+  red.model_handle = kit_load_model("model/player_red.pmx");
+  blue.model_handle = kit_load_model("model/player_blue.pmx");
   kit_set_model_position(red.model_handle, KitVec3{0.0f, 0.0f, 4.25f});
   kit_set_model_position(blue.model_handle, KitVec3{0.0f, 0.0f, -4.25f});
   kit_set_model_rotation(blue.model_handle, KitVec3{0.0f, HALF_TURN, 0.0f});
@@ -50,18 +67,24 @@ void load_boxer_models() {
 
 void attach_state_motion(int side, int32_t state) {
   BoxerModel& model = model_of(side);
-  if (model.attach_index != -1) kit_detach_motion(model.model_handle, model.attach_index);
-  model.attach_index = kit_attach_motion(model.model_handle, state);
+  attach_motion(model, state);
+  model.motion = state;
   model.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
   model.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
 }
 
+void step_boxer_motion(const Boxer& boxer) {
+  BoxerModel& model = model_of(boxer.side);
+  model.shown_time = model.anim_time;
+  model.anim_time += 1.0;
+  if (boxer.knocked_out == 0 && model.anim_time >= model.anim_total) model.anim_time = 0.0;
+}
+
 void draw_boxer(const Boxer& boxer) {
   BoxerModel& model = model_of(boxer.side);
-  kit_set_motion_time(model.model_handle, model.attach_index, float(model.anim_time));
-  model.anim_time += 1.0;
-  // A standing boxer's motion loops; a knocked-out boxer's runs on past its end, where the kit holds the last pose.
-  if (boxer.knocked_out == 0 && model.anim_time >= model.anim_total) model.anim_time = 0.0;
+  // After a restore of the rules the kit may still hold the motion of a later state.
+  if (model.kit_motion != model.motion && model.motion != -1) attach_motion(model, model.motion);
+  kit_set_motion_time(model.model_handle, model.attach_index, float(model.shown_time));
   kit_draw_model(model.model_handle);
   play_boxer_cues(boxer);
 }

@@ -2,18 +2,29 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 struct Boxer;
 
 struct BoxerModel {
-  int32_t model_handle;  // the loaded model, -1 if loading failed
-  int32_t attach_index;  // the attached motion, -1 none
-  double anim_time;      // motion time shown at the next draw
-  double anim_total;     // total time of the attached motion
+  KitModel model_handle;   // the loaded model, -1 if loading failed
+  KitMotion attach_index;  // the motion the kit has attached, -1 none
+  int32_t kit_motion;      // the motion number (BoxerState) behind attach_index, -1 none
+  int32_t motion;          // the motion number the rules asked for last, -1 none
+  double anim_time;        // motion time of the next battle frame
+  double anim_total;       // total time of the attached motion
+  double shown_time;       // motion time the next draw shows
 };
 // By side: [1] Red, [2] Blue.
 extern BoxerModel boxer_models[3];
 
+// No model loaded and no motion attached, as at start-up.
+void reset_boxer_models();
 void load_boxer_models();
+// The side's model takes the motion of `state` from its start (called whenever a boxer changes state).
 void attach_state_motion(int side, int32_t state);
+// Moves the side's motion on by the battle frame just stepped: the time it shows, then the next (a standing boxer's
+// motion loops; a knocked-out boxer's runs on past its end, where the kit holds the last pose).
+void step_boxer_motion(const Boxer& boxer);
 void draw_boxer(const Boxer& boxer);
 void play_boxer_cues(const Boxer& boxer);

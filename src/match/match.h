@@ -2,24 +2,32 @@
 #pragma once
 #include <cstdint>
 
+#include "base/request.h"
+
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
+enum PlayMode : int32_t { Versus = 0, Replay = 1, Demo = 2 };
 
 struct MatchState {
-  int32_t phase;        // current RoundPhase
+  RoundPhase phase;     // current phase
   int32_t phase_frame;  // frames since the phase began; -1 for a freshly set-up Intro
   int32_t round_number; // 1 for the first round
   int32_t red_wins;     // rounds won by Red
   int32_t blue_wins;    // rounds won by Blue
   int32_t round_timer;  // frames left in the Fight
   double ring_drift;    // the floor's scroll, kept from round to round, within -10..10
-  int32_t play_mode;    // PlayMode of the battle
+  PlayMode play_mode;   // how the battle's requests come: live (Versus) or from the replay file
 };
 extern MatchState match;
 
+// Zeroed, as at start-up.
+void reset_match();
 // Starts a new match in a play mode.
-void start_match(int32_t play_mode);
-// One frame of match logic: replay step, phase logic, exit tests.
-void update_match();
+void start_match(PlayMode play_mode);
+// One battle frame of the rules with the frame's requests: the replay step, the phase logic, the way out.
+void update_match(const BattleRequests& requests);
+// One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so
+// that stepping a frame never needs its picture to be drawn.
+void step_battle(const BattleRequests& requests);
 void judge_round();
 void next_round();
 void return_to_title();

@@ -2,11 +2,12 @@
 #pragma once
 #include <cstdint>
 
-enum Scene : int32_t { Title = 0, Battle = 2 };
-enum PlayMode : int32_t { Versus = 0, Replay = 1, Demo = 2 };
+enum Scene : int32_t { NoScene = -1, Title = 0, Battle = 2 };
 
-extern int32_t scene;        // the current Scene
+extern Scene scene;          // the current scene
 extern int32_t idle_frames;  // title frames in a row with neither a versus start nor P
 
+// The title scene with no idle frames, as load_game leaves it.
+void reset_title();
 // One frame of the title: its input, then its drawing.
 void run_title_frame();

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 struct KitVec3 {
   float x, y, z;  // world coordinates: left-handed, +Y up
 };
@@ -25,11 +27,11 @@ int32_t kit_add_private_font(const char* path);
 int32_t kit_remove_private_font(const char* path);
 // An outlined, not antialiased, not italic font of the face (a registered face name), pixel size, thickness and
 // outline width. A handle, or -1. A face that is not registered falls back to the kit's default face.
-int32_t kit_create_font(const char* face, int32_t size, int32_t thickness, int32_t outline);
+KitFont kit_create_font(const char* face, int32_t size, int32_t thickness, int32_t outline);
 // Text (UTF-8) with its top-left corner at (x, y), in `colour` over an outline in `edge_colour`. Font -1: nothing.
-void kit_draw_text(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* text, uint32_t edge_colour);
+void kit_draw_text(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* text, uint32_t edge_colour);
 // The same after printf-style formatting; the edge colour is 0x000000.
-void kit_draw_format(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* format, ...)
+void kit_draw_format(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* format, ...)
     __attribute__((format(printf, 5, 6)));
 // Text in the kit's default font (no outline), after printf-style formatting.
 void kit_draw_format_default(int32_t x, int32_t y, uint32_t colour, const char* format, ...)
@@ -53,11 +55,11 @@ void kit_draw_line3d(KitVec3 from, KitVec3 to, uint32_t colour);
 // one handle per image into `handles` (left to right, then top to bottom). `for_3d` 1: usable as billboards.
 // 0 on success, -1 on failure (every entry of `handles` is then left as it was).
 int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, int32_t down, int32_t width,
-                               int32_t height, int32_t* handles, int32_t for_3d);
+                               int32_t height, KitImage* handles, int32_t for_3d);
 // Releases one image handle.
-void kit_delete_image(int32_t image);
+void kit_delete_image(KitImage image);
 // A camera-facing square image centred at `centre`, with the image point (cx, cy) (fractions of its width and
 // height) on that centre, `size` world units wide (height by the image's proportions), turned by `angle` radians.
 // `transparent` 1: the image's alpha is honoured. `mirror` 1: flipped left to right.
-void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float angle, int32_t image,
+void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float angle, KitImage image,
                         int32_t transparent, int32_t mirror);

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include "platform/kit_draw.h"
 
-void kit_draw_format(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* format, ...) {
+void kit_draw_format(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);

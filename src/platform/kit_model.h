@@ -2,21 +2,22 @@
 #pragma once
 #include <cstdint>
 #include "platform/kit_draw.h"
+#include "platform/kit_handles.h"
 
 // Loads a PMX model and the motions beside it: "<name>NNN*.vmd" for NNN = 000, 001, ... until the first number with
 // no file; the motions found become motion numbers 0, 1, 2, ... A handle, or -1.
-int32_t kit_load_model(const char* path);
+KitModel kit_load_model(const char* path);
 // The model is drawn at this position from then on.
-void kit_set_model_position(int32_t model, KitVec3 position);
+void kit_set_model_position(KitModel model, KitVec3 position);
 // The model is drawn turned by these angles about x, y and z, in radians.
-void kit_set_model_rotation(int32_t model, KitVec3 angles);
+void kit_set_model_rotation(KitModel model, KitVec3 angles);
 // Attaches motion number `motion` of the model itself. An attach index, or -1.
-int32_t kit_attach_motion(int32_t model, int32_t motion);
+KitMotion kit_attach_motion(KitModel model, int32_t motion);
 // The attached motion no longer affects the model.
-void kit_detach_motion(int32_t model, int32_t attach);
+void kit_detach_motion(KitModel model, KitMotion attach);
 // The attached motion's length in its own frames, or -1 on failure.
-float kit_motion_total_time(int32_t model, int32_t attach);
+float kit_motion_total_time(KitModel model, KitMotion attach);
 // The pose at `time` is used at the next draw; beyond the length the last pose, below 0 the first.
-void kit_set_motion_time(int32_t model, int32_t attach, float time);
+void kit_set_motion_time(KitModel model, KitMotion attach, float time);
 // Draws the model with the current camera, without light calculation.
-void kit_draw_model(int32_t model);
+void kit_draw_model(KitModel model);

@@ -7,11 +7,22 @@ struct Boxer;
 enum CameraShotKind : int32_t { SideView = 0, UppercutShot = 1, StraightShot = 2, StraightDownShot = 3, HookDownShot = 4 };
 
 struct CameraShot {
-  int32_t shot;        // the running CameraShotKind
-  int32_t shot_frame;  // frames since the shot started
+  CameraShotKind shot;  // the running shot
+  int32_t shot_frame;   // frames since the shot started
+  double eye_x;         // the view the next battle picture shows: the eye at (eye_x, eye_y, 0) ...
+  double eye_y;
+  double target_y;      // ... looking at (0, target_y, 0)
 };
 extern CameraShot camera_shot;
 
+// The side view, as at start-up, without a kit call.
+void reset_camera_shot();
+// The side view, at a match's and each round's start; the kit's camera is set at once.
 void reset_camera();
-void update_camera();
+// One battle frame of the director, after the rules: the running shot moves on and gives this frame's view, then a
+// heavy blow that has just landed on either boxer starts its shot for the frames after.
+void step_camera();
+// Sets the kit's camera to the view of the frame (the first thing a battle picture draws).
+void show_camera();
+// Starts the shot a boxer's freshly entered state calls for (with MOVE_CAMERA on).
 void trigger_camera_shot(const Boxer& boxer);

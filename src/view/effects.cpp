@@ -1,7 +1,7 @@
 // Hit and guard sparks: two eight-image animations shown as billboards in front of the boxer who takes a blow.
 #include "view/effects.h"
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "boxer/boxer.h"
 #include "platform/kit.h"
 
@@ -9,18 +9,18 @@ EffectSheets effect_sheets = {nullptr, nullptr};
 
 namespace {
 
-constexpr int32_t kImages = 8;           // images per animation, in one row
-constexpr int32_t kImageSize = 200;      // each image is square, in pixels
-constexpr int32_t kSparkFrames = 16;     // the animation runs over the first 16 frames of the state
-constexpr float kSparkWidth = 7.5f;      // world units
-constexpr float kSparkZ = 2.0f;          // in front of the receiving boxer, towards the opponent
+constexpr int32_t IMAGES = 8;           // images per animation, in one row
+constexpr int32_t IMAGE_SIZE = 200;      // each image is square, in pixels
+constexpr int32_t SPARK_FRAMES = 16;     // the animation runs over the first 16 frames of the state
+constexpr float SPARK_WIDTH = 7.5f;      // world units
+constexpr float SPARK_Z = 2.0f;          // in front of the receiving boxer, towards the opponent
 
 struct SparkPlace {
-  const int32_t* images;  // the animation, or null for no spark
+  const KitImage* images;  // the animation, or null for no spark
   float height;           // y of the spark's centre
 };
 
-SparkPlace spark_for_state(int32_t state) {
+SparkPlace spark_for_state(BoxerState state) {
   switch (state) {
     case HitByJab: case DownByJab:
     case HitByStraight: case DownByStraight:
@@ -35,9 +35,9 @@ SparkPlace spark_for_state(int32_t state) {
   }
 }
 
-int32_t* new_table() {
-  int32_t* table = new int32_t[kImages];
-  for (int32_t k = 0; k < kImages; k++) table[k] = -1;
+KitImage* new_table() {
+  KitImage* table = new KitImage[IMAGES];
+  for (int32_t k = 0; k < IMAGES; k++) table[k] = NO_IMAGE;
   return table;
 }
 
@@ -47,18 +47,22 @@ void load_effect_sheets() {
   if (effect_sheets.hit_images != nullptr || effect_sheets.guard_images != nullptr) release_effect_sheets();
   effect_sheets.hit_images = new_table();
   effect_sheets.guard_images = new_table();
-  kit_load_divided_image("effect/hit.png", kImages, kImages, 1, kImageSize, kImageSize, effect_sheets.hit_images, 1);
-  kit_load_divided_image("effect/guard.png", kImages, kImages, 1, kImageSize, kImageSize, effect_sheets.guard_images,
+  kit_load_divided_image("effect/hit.png", IMAGES, IMAGES, 1, IMAGE_SIZE, IMAGE_SIZE, effect_sheets.hit_images, 1);
+  kit_load_divided_image("effect/guard.png", IMAGES, IMAGES, 1, IMAGE_SIZE, IMAGE_SIZE, effect_sheets.guard_images,
                          1);
 }
 
 void release_effect_sheets() {
-  for (int32_t k = 0; k < kImages; k++) {
-    if (effect_sheets.hit_images != nullptr && effect_sheets.hit_images[k] != -1)
+  for (int32_t k = 0; k < IMAGES; k++) {
+    if (effect_sheets.hit_images != nullptr && effect_sheets.hit_images[k].id != -1)
       kit_delete_image(effect_sheets.hit_images[k]);
-    if (effect_sheets.guard_images != nullptr && effect_sheets.guard_images[k] != -1)
+    if (effect_sheets.guard_images != nullptr && effect_sheets.guard_images[k].id != -1)
       kit_delete_image(effect_sheets.guard_images[k]);
   }
+  reset_effect_sheets();
+}
+
+void reset_effect_sheets() {
   delete[] effect_sheets.hit_images;
   delete[] effect_sheets.guard_images;
   effect_sheets.hit_images = nullptr;
@@ -69,9 +73,9 @@ void draw_hit_effect(const Boxer& boxer) {
   if (settings.SHOW_EFFECT == 0) return;
   const SparkPlace place = spark_for_state(boxer.state);
   if (place.images == nullptr) return;
-  if (boxer.state_frame < 0 || boxer.state_frame >= kSparkFrames) return;
-  const int32_t image = place.images[boxer.state_frame * kImages / kSparkFrames];  // two frames per image
-  if (image == -1) return;
-  const float z = boxer.side == 1 ? kSparkZ : -kSparkZ;
-  kit_draw_billboard(KitVec3{0.0f, place.height, z}, 0.5f, 0.5f, kSparkWidth, 0.0f, image, 1, 0);
+  if (boxer.state_frame < 0 || boxer.state_frame >= SPARK_FRAMES) return;
+  const KitImage image = place.images[boxer.state_frame * IMAGES / SPARK_FRAMES];  // two frames per image
+  if (image.id == -1) return;
+  const float z = boxer.side == 1 ? SPARK_Z : -SPARK_Z;
+  kit_draw_billboard(KitVec3{0.0f, place.height, z}, 0.5f, 0.5f, SPARK_WIDTH, 0.0f, image, 1, 0);
 }

@@ -2,14 +2,18 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 struct Boxer;
 
 struct EffectSheets {
-  int32_t* hit_images;    // 8 image handles of "effect/hit.png", or null before loading
-  int32_t* guard_images;  // 8 image handles of "effect/guard.png", or null before loading
+  KitImage* hit_images;    // 8 image handles of "effect/hit.png", or null before loading
+  KitImage* guard_images;  // 8 image handles of "effect/guard.png", or null before loading
 };
 extern EffectSheets effect_sheets;
 
+// No tables, as at start-up (the tables' memory is freed; the kit releases its images when it ends).
+void reset_effect_sheets();
 void load_effect_sheets();
 void release_effect_sheets();
 void draw_hit_effect(const Boxer& boxer);

@@ -16,12 +16,15 @@
 #include "../../tools/assetgen/sparks/sparks_draw.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
-#include "app/settings.h"
+#include "base/fonts.h"
+#include "base/frame_counter.h"
+#include "base/settings.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "replay/history.h"
 #include "replay/replay.h"
 #include "view/camera.h"
 #include "view/effects.h"
@@ -79,7 +82,7 @@ bool set_up() {
     boxers[side].shown_hp = 700.0;
     boxers[side].reversal_notice = boxers[side].critical_notice = 1;
     boxers[side].reversal_timer = boxers[side].critical_timer = 40;
-    boxer_models[side] = BoxerModel{-1, -1, 0.0, 0.0};
+    boxer_models[side] = BoxerModel{NO_MODEL, NO_MOTION, -1, -1, 0.0, 0.0, 0.0};
   }
   boxers[1].state = HitByJab;
   boxers[1].state_frame = 6;

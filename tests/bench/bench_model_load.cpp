@@ -93,9 +93,9 @@ void kit_load_figures() {
   double best = 1e9, total = 0;
   for (int i = 0; i < RUNS; ++i) {
     auto t0 = std::chrono::steady_clock::now();
-    const int32_t h = kit_load_model(model_path().c_str());
+    const KitModel h = kit_load_model(model_path().c_str());
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (h < 0) std::printf("kit_load_model failed\n");
+    if (h.id < 0) std::printf("kit_load_model failed\n");
     best = std::min(best, ms);
     total += ms;
   }

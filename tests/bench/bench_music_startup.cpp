@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "audio/music.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   load_music_list();
   const int loaded = music_list.count;
   int failed = 0;
-  for (int i = 0; i < music_list.count; i++) failed += music_list.handles[i] == -1;
+  for (int i = 0; i < music_list.count; i++) failed += music_list.handles[i].id == -1;
   release_music_list();
   sdlk_sound_close();
   fs::remove_all(work, ec);

@@ -1,13 +1,11 @@
 // Battle frames of rules per second: whole matches played back from a generated replay in which both sides punch.
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <vector>
 
-#include "app/settings.h"
+#include "app/battle_frame.h"
+#include "base/settings.h"
 #include "boxer/blows.h"
 #include "boxer/boxer.h"
 #include "kit_record.h"
@@ -20,13 +18,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // A record in which each side asks for a punch every few frames, so that the boxers trade blows, guard, queue
-// and reverse all the way through. A fixed generator keeps every run the same.
+// and reverse all the way through. A fixed generator keeps every run the same. The recording kit keeps it in memory.
 void write_busy_replay(long frames) {
-  std::FILE* f = std::fopen(REPLAY_PATH, "wb");
-  if (f == nullptr) {
-    std::perror("bench_rules: cannot write the replay");
-    std::exit(1);
-  }
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(frames));
   uint32_t seed = 2024;
   for (long k = 0; k < frames; k++) {
     uint8_t byte = 0;
@@ -34,9 +29,9 @@ void write_busy_replay(long frames) {
       seed = seed * 1664525u + 1013904223u;
       if ((seed >> 28) < 5) byte |= static_cast<uint8_t>(1u << ((seed >> 8) & 3)) << (4 * side);
     }
-    std::fputc(byte, f);
+    bytes.push_back(byte);
   }
-  std::fclose(f);
+  rec::put_file(REPLAY_PATH, bytes);
 }
 
 struct Figures {
@@ -58,7 +53,7 @@ Figures play_matches(double budget) {
     scene = Battle;
     start_match(Demo);
     while (scene == Battle) {
-      update_match();
+      update_match(battle_requests());
       out.frames++;
     }
     out.matches++;
@@ -82,8 +77,7 @@ Figures exchange_only(double budget) {
     }
     for (int k = 0; k < 100000; k++) {
       seed = seed * 1664525u + 1013904223u;
-      replay_byte = (seed >> 27) < 4 ? static_cast<uint8_t>(seed >> 8) : 0;
-      exchange_blows();
+      exchange_blows((seed >> 27) < 4 ? static_cast<uint8_t>(seed >> 8) : 0);
     }
     out.frames += 100000;
     rec::clear_log();
@@ -96,15 +90,6 @@ Figures exchange_only(double budget) {
 
 int main(int argc, char** argv) {
   const double budget = argc > 1 ? std::atof(argv[1]) : 2.0;
-  char dir[] = "/tmp/kdz-bench-rules-XXXXXX";
-  if (mkdtemp(dir) == nullptr) {
-    std::perror("bench_rules: mkdtemp");
-    return 1;
-  }
-  const std::filesystem::path old = std::filesystem::current_path();
-  std::filesystem::create_directory(std::string(dir) + "/replay");
-  if (chdir(dir) != 0) return 1;
-
   rec::reset();
   settings.PLAYER_HP[1] = 1000;
   settings.PLAYER_HP[2] = 1000;
@@ -120,8 +105,5 @@ int main(int argc, char** argv) {
   std::printf("exchange of blows alone:                              %.0f frames/s  (%ld frames, %.2f s)\n",
               e.frames / e.seconds, e.frames, e.seconds);
   std::printf("one battle frame: %.1f ns\n", 1e9 * m.seconds / m.frames);
-
-  if (chdir(old.c_str()) != 0) return 1;
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -1,12 +1,11 @@
 // Fuzzes the replay playback with whole matches: any bytes and any small starting hit points must play a match that
 // ends in time and keeps every boxer and the match within their ranges.
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <vector>
 
-#include "app/input.h"
-#include "app/settings.h"
+#include "app/battle_frame.h"
+#include "app/records.h"
+#include "base/settings.h"
 #include "boxer/boxer.h"
 #include "kit_record.h"
 #include "match/match.h"
@@ -43,16 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<uint8_t> record(data + 2, data + size);
   if (record.empty()) record.push_back(0);
 
+  // Every record as at start-up but the settings just chosen; the record is the replay file of the recording kit's
+  // files in memory, opened for playback as the title does.
+  reset_play_records();
   rec::reset();
-  std::memset(&input, 0, sizeof input);
-  replay_byte = 0;
-  replay_file = fmemopen(record.data(), record.size(), "rb");
-  if (replay_file == nullptr) return 0;
+  rec::put_file(REPLAY_PATH, record);
+  check(open_replay_for_playback() == 0);
   scene = Battle;
   start_match(Replay);
   long frames = 0;
   while (scene == Battle) {
-    update_match();
+    step_battle(battle_requests());
     frames++;
     check(frames <= LONGEST_MATCH);
     check_boxer(boxers[1], settings.PLAYER_HP[1]);
@@ -63,6 +63,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (frames % 4096 == 0) rec::clear_log();
   }
   check(match.phase == MatchOver && (match.red_wins >= 5 || match.blue_wins >= 5));
-  check(replay_file == nullptr);
+  check(replay_file.id == -1 && rec::open_files() == 0);
   return 0;
 }

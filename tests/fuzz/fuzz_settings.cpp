@@ -1,12 +1,10 @@
 // Fuzzes the option.ini reader: any bytes as the file must read without a crash, and a key whose value is read twice
 // gives the same answer; a missing key always gives the fallback it was asked with.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <string>
+#include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
+#include "kit_record.h"
 
 namespace {
 
@@ -14,28 +12,22 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
-std::string temp_path() {
-  static std::string path;
-  if (path.empty()) path = "/tmp/kdz-fuzz-settings-" + std::to_string(getpid()) + ".ini";
-  return path;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string path = temp_path();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return 0;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  read_settings(path.c_str());
+  // The file is kept in the recording kit's memory, where the reader's file streams find it.
+  const char* path = "option.ini";
+  rec::reset();
+  rec::put_file(path, std::vector<uint8_t>(data, data + size));
+  read_settings(path);
   const char* keys[][2] = {{"General", "FULL_SCREEN"}, {"General", "SHOW_FPS"}, {"Gameplay", "PLAYER1_HP"},
                            {"Gameplay", "SHOW_EFFECT"}};
   for (const auto& k : keys) {
-    const int32_t a = read_ini_int(k[0], k[1], 7, path.c_str());
-    check(a == read_ini_int(k[0], k[1], 7, path.c_str()));
+    const int32_t a = read_ini_int(k[0], k[1], 7, path);
+    check(a == read_ini_int(k[0], k[1], 7, path));
   }
-  check(read_ini_int("General", "NO SUCH KEY\n", -5, path.c_str()) == -5);
+  check(read_ini_int("General", "NO SUCH KEY\n", -5, path) == -5);
   check(settings.PLAYER_HP[0] == 0);
+  check(rec::open_files() == 0);  // every read closes its file
   return 0;
 }

@@ -74,12 +74,12 @@ bool SdlImage::ready = false;
 std::string SdlImage::dir, SdlImage::sheet;
 
 TEST_F(SdlImage, BillboardShowsTheRightImageUprightWithItsTransparentPartsLeftOut) {
-  int32_t h[8];
-  for (int32_t& v : h) v = -7;
+  KitImage h[8];
+  for (KitImage& v : h) v = KitImage{-7};
   ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
   for (int k = 0; k < 8; k++) {
-    EXPECT_GE(h[k], 0);
-    for (int j = 0; j < k; j++) EXPECT_NE(h[j], h[k]);
+    EXPECT_GE(h[k].id, 0);
+    for (int j = 0; j < k; j++) EXPECT_NE(h[j].id, h[k].id);
   }
   // From 20 units away a 7.5-unit square at the view's centre spans about 195 pixels around (400, 300); its opaque
   // middle half is about 98 pixels wide, each quadrant about 49.
@@ -101,11 +101,11 @@ TEST_F(SdlImage, BillboardShowsTheRightImageUprightWithItsTransparentPartsLeftOu
   // Without transparency the same corners are drawn (in the colour under the transparent texels).
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[0], 0, 0);
   EXPECT_NE(pixel(315, 215), kWhite);
-  for (int32_t v : h) kit_delete_image(v);
+  for (KitImage v : h) kit_delete_image(v);
 }
 
 TEST_F(SdlImage, TheImagePointSitsOnTheCentre) {
-  int32_t h[8];
+  KitImage h[8];
   ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
   // (0, 0): the image's top-left corner on the centre, so the picture hangs right and down from (400, 300).
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.0f, 0.0f, 7.5f, 0.0f, h[2], 1, 0);
@@ -118,7 +118,7 @@ TEST_F(SdlImage, TheImagePointSitsOnTheCentre) {
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 5.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[2], 1, 0);
   EXPECT_EQ(pixel(400, 300), kWhite);
   EXPECT_NE(pixel(400 - 130, 300), kWhite);
-  for (int32_t v : h) kit_delete_image(v);
+  for (KitImage v : h) kit_delete_image(v);
 }
 
 TEST_F(SdlImage, BadSheetsAndRequestsLeaveTheHandlesAlone) {
@@ -138,29 +138,29 @@ TEST_F(SdlImage, BadSheetsAndRequestsLeaveTheHandlesAlone) {
       {"no table", sheet, 8, 8, 1, 200, 200, false},
   };
   for (const Case& c : cases) {
-    int32_t h[8];
-    for (int32_t& v : h) v = -7;
+    KitImage h[8];
+    for (KitImage& v : h) v = KitImage{-7};
     EXPECT_EQ(kit_load_divided_image(c.path.c_str(), c.total, c.across, c.down, c.w, c.hgt, c.handles ? h : nullptr,
                                      1), -1) << c.name;
-    for (int32_t v : h) EXPECT_EQ(v, -7) << c.name;
+    for (KitImage v : h) EXPECT_EQ(v.id, -7) << c.name;
   }
   EXPECT_EQ(kit_load_divided_image(nullptr, 8, 8, 1, 200, 200, nullptr, 1), -1);
   // A part of a sheet is fine: the first four of the eight.
-  int32_t four[4];
+  KitImage four[4];
   EXPECT_EQ(kit_load_divided_image(sheet.c_str(), 4, 4, 1, 200, 200, four, 1), 0);
-  for (int32_t v : four) kit_delete_image(v);
+  for (KitImage v : four) kit_delete_image(v);
 }
 
 TEST_F(SdlImage, DeletedAndUnknownImagesDrawNothing) {
-  int32_t h[8];
+  KitImage h[8];
   ASSERT_EQ(kit_load_divided_image(sheet.c_str(), 8, 8, 1, 200, 200, h, 1), 0);
   kit_delete_image(h[1]);
   kit_delete_image(h[1]);  // twice: no harm
-  for (int32_t image : {h[1], -1, 100000, -100000}) {
+  for (KitImage image : {h[1], NO_IMAGE, KitImage{100000}, KitImage{-100000}}) {
     kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, image, 1, 0);
-    EXPECT_EQ(pixel(376, 276), kWhite) << image;
+    EXPECT_EQ(pixel(376, 276), kWhite) << image.id;
   }
-  kit_delete_image(-1);
+  kit_delete_image(NO_IMAGE);
   // The other images of the sheet still draw.
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[6], 1, 0);
   EXPECT_EQ(pixel(376, 276), quadrant_colour(6, 0));

@@ -52,7 +52,7 @@ class SdlModel : public ::testing::Test {
     EXPECT_TRUE(sdlk_read_pixels(x, y, 1, 1, p));
     return Rgb{p[0], p[1], p[2]};
   }
-  int32_t load(const std::string& name, const PmxModel& m) {
+  KitModel load(const std::string& name, const PmxModel& m) {
     EXPECT_TRUE(write_model(dir + "/" + name, m));
     return kit_load_model((dir + "/" + name).c_str());
   }
@@ -70,8 +70,8 @@ struct FacingCase {
 };
 
 TEST_F(SdlModel, StandsWhereItIsPutAndFacesMinusZUnlessTurned) {
-  const int32_t model = load("box.pmx", box_model(BoxOptions{}));
-  ASSERT_GE(model, 0);
+  const KitModel model = load("box.pmx", box_model(BoxOptions{}));
+  ASSERT_GE(model.id, 0);
   const KitVec3 red{0, 0, 4.25f}, blue{0, 0, -4.25f}, none{0, 0, 0}, half_turn{0, PI_F, 0};
   const FacingCase cases[] = {
       {"Red seen from Blue's side shows its front", red, none, {0, 2, -20}, {0, 2, 0}, 400, 300, GREEN},
@@ -116,8 +116,8 @@ TEST_F(SdlModel, TexturesAreFoundWithoutRegardToCaseAndMissingOnesDrawUntextured
     o.front_texture = c.stored;
     o.front_diffuse = c.diffuse;
     o.edge = false;
-    const int32_t model = load("tex" + std::to_string(n++) + ".pmx", box_model(o));
-    ASSERT_GE(model, 0) << c.stored;
+    const KitModel model = load("tex" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model.id, 0) << c.stored;
     begin({0, 2, -20}, {0, 2, 0});
     kit_set_model_position(model, {0, 0, 4.25f});
     kit_draw_model(model);
@@ -139,8 +139,8 @@ TEST_F(SdlModel, SphereMapsMultiplyOrAdd) {
     o.extra_textures = {"SPH.png"};
     o.sphere_texture = 0;
     o.sphere_mode = c.mode;
-    const int32_t model = load("sph" + std::to_string(n++) + ".pmx", box_model(o));
-    ASSERT_GE(model, 0);
+    const KitModel model = load("sph" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model.id, 0);
     begin({0, 2, -20}, {0, 2, 0});
     kit_set_model_position(model, {0, 0, 4.25f});
     kit_draw_model(model);
@@ -182,8 +182,8 @@ TEST_F(SdlModel, EdgesOutlineTheMaterialsThatAskForThem) {
     o.vertex_edge_scale = c.vertex_scale;
     o.edge_colour = {1, 0, 0, 1};
     o.round_normals = true;
-    const int32_t model = load("edge" + std::to_string(n++) + ".pmx", box_model(o));
-    ASSERT_GE(model, 0);
+    const KitModel model = load("edge" + std::to_string(n++) + ".pmx", box_model(o));
+    ASSERT_GE(model.id, 0);
     begin({0, 2, -20}, {0, 2, 0});
     kit_set_model_position(model, {0, 0, 4.25f});
     kit_draw_model(model);
@@ -204,29 +204,29 @@ TEST_F(SdlModel, MotionsBesideTheModelAreNumberedUntilTheFirstGap) {
   ASSERT_TRUE(write_motion(dir + "/BOX002.VMD", slide_motion({0, 0, 0}, {0, 1, 0}, 40)));
   ASSERT_TRUE(write_motion(dir + "/box004.vmd", slide_motion({0, 0, 0}, {0, 1, 0}, 50)));  // after the gap
   ASSERT_TRUE(write_motion(dir + "/other000.vmd", slide_motion({0, 0, 0}, {0, 1, 0}, 60)));
-  const int32_t model = load("box.pmx", box);
-  ASSERT_GE(model, 0);
+  const KitModel model = load("box.pmx", box);
+  ASSERT_GE(model.id, 0);
   const float lengths[] = {10, 30, 40};
   for (int32_t n = 0; n < 3; ++n) {
-    const int32_t a = kit_attach_motion(model, n);
-    ASSERT_GE(a, 0) << n;
+    const KitMotion a = kit_attach_motion(model, n);
+    ASSERT_GE(a.id, 0) << n;
     EXPECT_EQ(kit_motion_total_time(model, a), lengths[n]) << n;
     kit_detach_motion(model, a);
     EXPECT_EQ(kit_motion_total_time(model, a), -1.0f) << "detached";
   }
-  for (int32_t n : {3, 4, -1}) EXPECT_EQ(kit_attach_motion(model, n), -1) << n;
-  EXPECT_EQ(kit_attach_motion(-1, 0), -1);
-  EXPECT_EQ(kit_motion_total_time(model, 7), -1.0f);
+  for (int32_t n : {3, 4, -1}) EXPECT_EQ(kit_attach_motion(model, n).id, -1) << n;
+  EXPECT_EQ(kit_attach_motion(NO_MODEL, 0).id, -1);
+  EXPECT_EQ(kit_motion_total_time(model, KitMotion{7}), -1.0f);
 }
 
 // The motion time set, and where the box's centre is drawn (its x on the screen).
 TEST_F(SdlModel, TheMotionTimePosesTheModelAndIsClampedToTheMotion) {
   ASSERT_TRUE(write_motion(dir + "/box000.vmd", slide_motion({0, 0, 0}, {3, 0, 0}, 10)));
-  const int32_t model = load("box.pmx", box_model(BoxOptions{}));
-  ASSERT_GE(model, 0);
+  const KitModel model = load("box.pmx", box_model(BoxOptions{}));
+  ASSERT_GE(model.id, 0);
   kit_set_model_position(model, {0, 0, 4.25f});
-  const int32_t a = kit_attach_motion(model, 0);
-  ASSERT_GE(a, 0);
+  const KitMotion a = kit_attach_motion(model, 0);
+  ASSERT_GE(a.id, 0);
   // Seen from the front, +X is to the right: 3 units at this distance are about 66 pixels.
   struct {
     float time;
@@ -263,25 +263,25 @@ TEST_F(SdlModel, BrokenOrMissingFilesGiveMinusOne) {
   };
   for (const auto& f : files) {
     ASSERT_TRUE(mmd_write_file((dir + "/" + f.name).c_str(), f.data, error));
-    EXPECT_EQ(kit_load_model((dir + "/" + f.name).c_str()), -1) << f.name;
+    EXPECT_EQ(kit_load_model((dir + "/" + f.name).c_str()).id, -1) << f.name;
   }
   // A triangle that points past the vertices.
   PmxModel bad_index = good;
   bad_index.indices[4] = 500;
-  EXPECT_EQ(load("bad_index.pmx", bad_index), -1);
-  EXPECT_EQ(kit_load_model((dir + "/nothere.pmx").c_str()), -1);
-  EXPECT_EQ(kit_load_model(nullptr), -1);
+  EXPECT_EQ(load("bad_index.pmx", bad_index).id, -1);
+  EXPECT_EQ(kit_load_model((dir + "/nothere.pmx").c_str()).id, -1);
+  EXPECT_EQ(kit_load_model(nullptr).id, -1);
   // A broken motion keeps its number (attaching it fails) so that later numbers are still found.
   ASSERT_TRUE(mmd_write_file((dir + "/box000.vmd").c_str(), std::vector<uint8_t>(40, 0x11), error));
   ASSERT_TRUE(write_motion(dir + "/box001.vmd", slide_motion({0, 0, 0}, {3, 0, 0}, 10)));
-  const int32_t model = load("box.pmx", good);
-  ASSERT_GE(model, 0);
-  EXPECT_EQ(kit_attach_motion(model, 0), -1);
-  EXPECT_GE(kit_attach_motion(model, 1), 0);
+  const KitModel model = load("box.pmx", good);
+  ASSERT_GE(model.id, 0);
+  EXPECT_EQ(kit_attach_motion(model, 0).id, -1);
+  EXPECT_GE(kit_attach_motion(model, 1).id, 0);
   // Calls with -1 do nothing.
-  kit_set_model_position(-1, {0, 0, 0});
-  kit_set_motion_time(-1, 0, 1.0f);
-  kit_draw_model(-1);
+  kit_set_model_position(NO_MODEL, {0, 0, 0});
+  kit_set_motion_time(NO_MODEL, KitMotion{0}, 1.0f);
+  kit_draw_model(NO_MODEL);
 }
 
 TEST_F(SdlModel, FilesAreFoundWithoutRegardToCase) {

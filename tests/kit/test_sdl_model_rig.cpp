@@ -167,8 +167,8 @@ TEST_F(SdlModelRig, EveryPartIsDrawnWhereTheRuntimePosesIt) {
   const PmxModel m = figure(parts);
   ASSERT_TRUE(write_model(dir + "/figure.pmx", m));
   ASSERT_TRUE(write_motion(dir + "/figure000.vmd", figure_motion()));
-  const int32_t handle = kit_load_model((dir + "/figure.pmx").c_str());
-  ASSERT_GE(handle, 0);
+  const KitModel handle = kit_load_model((dir + "/figure.pmx").c_str());
+  ASSERT_GE(handle.id, 0);
 
   // The runtime's pose at frame 10, skinned on the CPU.
   MmdRig rig;
@@ -192,7 +192,7 @@ TEST_F(SdlModelRig, EveryPartIsDrawnWhereTheRuntimePosesIt) {
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
   const KitVec3 eye{0, 8, -30}, target{0, 8, 0};
   kit_set_camera(eye, target);
-  const int32_t a = kit_attach_motion(handle, 0);
+  const KitMotion a = kit_attach_motion(handle, 0);
   kit_set_motion_time(handle, a, 10.0f);
   kit_draw_model(handle);
   save_shot("figure_frame10", sdlk_read_pixels);

@@ -93,8 +93,8 @@ TEST_F(SdlShell, RegisteredFontDrawsOutlinedTextWithoutAntialiasing) {
   EXPECT_EQ(kit_add_private_font((dir + "/missing.ttf").c_str()), 0);
 
   for (const char* face : {"FAMania", "DotGothic16"}) {  // by the file's name or by the family it holds
-    const int32_t font = kit_create_font(face, 40, 1, 2);
-    ASSERT_GE(font, 0) << face;
+    const KitFont font = kit_create_font(face, 40, 1, 2);
+    ASSERT_GE(font.id, 0) << face;
     kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
     kit_draw_text(100, 200, 0xFF0000, font, "KAVRO", 0x000000);
     grab();
@@ -114,7 +114,7 @@ TEST_F(SdlShell, RegisteredFontDrawsOutlinedTextWithoutAntialiasing) {
         }
   }
   // The same string again, in other colours, comes from the cache and still follows the call's colours.
-  const int32_t again = kit_create_font("FAMania", 40, 1, 2);
+  const KitFont again = kit_create_font("FAMania", 40, 1, 2);
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
   kit_draw_text(100, 200, 0x00FF00, again, "KAVRO", 0x0000FF);
   kit_draw_text(100, 200, 0x00FF00, again, "KAVRO", 0x0000FF);
@@ -129,13 +129,13 @@ TEST_F(SdlShell, RegisteredFontDrawsOutlinedTextWithoutAntialiasing) {
 }
 
 TEST_F(SdlShell, FontRequestsOutOfRangeGiveNoHandleAndDrawNothing) {
-  EXPECT_EQ(kit_create_font("FAMania", 100000, 1, 2), -1);
-  EXPECT_EQ(kit_create_font("FAMania", 20, 1, 1000), -1);
-  kit_draw_text(10, 10, 0xFF0000, -1, "nothing", 0x000000);
-  kit_draw_text(10, 10, 0xFF0000, 12345, "nothing", 0x000000);
+  EXPECT_EQ(kit_create_font("FAMania", 100000, 1, 2).id, -1);
+  EXPECT_EQ(kit_create_font("FAMania", 20, 1, 1000).id, -1);
+  kit_draw_text(10, 10, 0xFF0000, NO_FONT, "nothing", 0x000000);
+  kit_draw_text(10, 10, 0xFF0000, KitFont{12345}, "nothing", 0x000000);
   // A face nobody registered falls back to the default face.
-  const int32_t fallback = kit_create_font("NoSuchFace", 20, 1, 1);
-  ASSERT_GE(fallback, 0);
+  const KitFont fallback = kit_create_font("NoSuchFace", 20, 1, 1);
+  ASSERT_GE(fallback.id, 0);
   kit_draw_text(300, 300, 0xFF0000, fallback, "abc", 0x000000);
   grab();
   EXPECT_EQ(count(0xFF0000, 0, 0, 300, 300), 0);

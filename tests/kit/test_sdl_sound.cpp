@@ -38,12 +38,12 @@ TEST(SdlSoundVolume, MapsTheKitScaleOntoTheMixerNeverDecreasing) {
 TEST_F(SdlSound, FullVolumePlaysAtTheFilesLevelAndZeroIsSilent) {
   write_wav(dir + "/block.wav", level_block(8000, 0.2));
   ASSERT_TRUE(open_capture(raw));
-  const int32_t full = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
-  const int32_t silent = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
-  const int32_t half = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
-  ASSERT_GE(full, 0);
-  ASSERT_GE(silent, 0);
-  ASSERT_GE(half, 0);
+  const KitSound full = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
+  const KitSound silent = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
+  const KitSound half = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
+  ASSERT_GE(full.id, 0);
+  ASSERT_GE(silent.id, 0);
+  ASSERT_GE(half.id, 0);
   kit_set_sound_volume(255, full);
   kit_set_sound_volume(0, silent);
   kit_set_sound_volume(128, half);
@@ -75,8 +75,8 @@ TEST_F(SdlSound, FullVolumePlaysAtTheFilesLevelAndZeroIsSilent) {
 TEST_F(SdlSound, ThreeBuffersOverlapAndAFourthPlayRestartsTheOldest) {
   write_wav(dir + "/block.wav", level_block(4000, 0.6));
   ASSERT_TRUE(open_capture(raw));
-  const int32_t s = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
-  ASSERT_GE(s, 0);
+  const KitSound s = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
+  ASSERT_GE(s.id, 0);
   kit_set_sound_volume(255, s);
   int64_t at = frames_out(raw);
   for (int i = 0; i < 4; i++) {
@@ -99,8 +99,8 @@ TEST_F(SdlSound, ALoopedOggStreamRepeatsUntilStopped) {
   if (!run("oggenc -Q -o '" + dir + "/tone.ogg' '" + dir + "/tone.wav'")) GTEST_SKIP() << "oggenc is missing";
   ASSERT_TRUE(open_capture(raw));
   kit_set_sound_data_type(SOUND_STREAMED);
-  const int32_t s = kit_load_sound((dir + "/tone.ogg").c_str(), 3, -1);
-  ASSERT_GE(s, 0);
+  const KitSound s = kit_load_sound((dir + "/tone.ogg").c_str(), 3, -1);
+  ASSERT_GE(s.id, 0);
   kit_set_sound_volume(256, s);
   int64_t at = frames_out(raw);
   EXPECT_EQ(kit_play_sound(s, PLAY_LOOP, 1), 0);
@@ -136,8 +136,8 @@ TEST_F(SdlSound, WavOggAndMp3PlayDecodedAndStreamed) {
     const std::string out_file = dir + "/out-" + c.file + std::to_string(c.type) + ".raw";
     ASSERT_TRUE(open_capture(out_file));
     kit_set_sound_data_type(c.type);
-    const int32_t s = kit_load_sound((dir + "/" + c.file).c_str(), 1, -1);
-    ASSERT_GE(s, 0);
+    const KitSound s = kit_load_sound((dir + "/" + c.file).c_str(), 1, -1);
+    ASSERT_GE(s.id, 0);
     kit_set_sound_volume(255, s);
     const int64_t at = frames_out(out_file);
     EXPECT_EQ(kit_play_sound(s, PLAY_BACK, 1), 0);
@@ -178,19 +178,19 @@ TEST_F(SdlSound, BadFilesGiveMinusOneAndTheRestStillPlays) {
   if (have_ogg) bad.push_back("tone.ogg");
   for (int32_t type : {int32_t(SOUND_DECODED), int32_t(SOUND_STREAMED)}) {
     kit_set_sound_data_type(type);
-    for (const std::string& name : bad) EXPECT_EQ(kit_load_sound((dir + "/" + name).c_str(), 3, -1), -1) << name;
+    for (const std::string& name : bad) EXPECT_EQ(kit_load_sound((dir + "/" + name).c_str(), 3, -1).id, -1) << name;
   }
-  EXPECT_EQ(kit_load_sound(nullptr, 3, -1), -1);
+  EXPECT_EQ(kit_load_sound(nullptr, 3, -1).id, -1);
   // Calls on -1 or on a handle never given out do nothing.
-  for (int32_t h : {-1, 12345}) {
+  for (KitSound h : {NO_SOUND, KitSound{12345}}) {
     kit_set_sound_volume(255, h);
     EXPECT_EQ(kit_play_sound(h, PLAY_BACK, 1), -1);
     kit_stop_sound(h);
     kit_delete_sound(h);
   }
   kit_set_sound_data_type(SOUND_DECODED);
-  const int32_t good = kit_load_sound((dir + "/good.wav").c_str(), 3, -1);
-  ASSERT_GE(good, 0);
+  const KitSound good = kit_load_sound((dir + "/good.wav").c_str(), 3, -1);
+  ASSERT_GE(good.id, 0);
   kit_set_sound_volume(255, good);
   const int64_t at = frames_out(raw);
   EXPECT_EQ(kit_play_sound(good, PLAY_BACK, 1), 0);
@@ -202,15 +202,15 @@ TEST_F(SdlSound, BadFilesGiveMinusOneAndTheRestStillPlays) {
 TEST_F(SdlSound, DeletedHandlesFallSilentAndAreNotReused) {
   write_wav(dir + "/block.wav", level_block(3000, 1.0));
   ASSERT_TRUE(open_capture(raw));
-  const int32_t a = kit_load_sound((dir + "/block.wav").c_str(), 2, -1);
-  ASSERT_GE(a, 0);
+  const KitSound a = kit_load_sound((dir + "/block.wav").c_str(), 2, -1);
+  ASSERT_GE(a.id, 0);
   kit_set_sound_volume(255, a);
   int64_t at = frames_out(raw);
   kit_play_sound(a, PLAY_LOOP, 1);
   at = wait_output(raw, at, 0.2);
   kit_delete_sound(a);
-  const int32_t b = kit_load_sound((dir + "/block.wav").c_str(), 2, -1);
-  EXPECT_NE(b, a);
+  const KitSound b = kit_load_sound((dir + "/block.wav").c_str(), 2, -1);
+  EXPECT_NE(b.id, a.id);
   EXPECT_EQ(kit_play_sound(a, PLAY_BACK, 1), -1);
   wait_output(raw, at, 0.5);
   const std::vector<int16_t> out = close_and_read(raw);
@@ -224,8 +224,8 @@ TEST_F(SdlSound, WithoutAnAudioDeviceEverythingDoesNothing) {
   sdlk_sound_open();
   for (int32_t type : {int32_t(SOUND_DECODED), int32_t(SOUND_STREAMED)}) {
     kit_set_sound_data_type(type);
-    const int32_t s = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
-    EXPECT_EQ(s, -1);
+    const KitSound s = kit_load_sound((dir + "/block.wav").c_str(), 3, -1);
+    EXPECT_EQ(s.id, -1);
     kit_set_sound_volume(255, s);
     EXPECT_EQ(kit_play_sound(s, PLAY_LOOP, 1), -1);
     kit_stop_sound(s);
@@ -259,8 +259,8 @@ TEST_F(SdlSound, FindListsMatchingRegularFilesInByteOrderIgnoringTheCaseOfLetter
     SCOPED_TRACE(c.pattern + " capacity " + std::to_string(c.capacity));
     std::vector<char> name(c.capacity, '\0');
     std::vector<std::string> got;
-    const int32_t search = kit_find_first(c.pattern.c_str(), name.data(), name.size());
-    if (search != -1) {
+    const KitSearch search = kit_find_first(c.pattern.c_str(), name.data(), name.size());
+    if (search.id != -1) {
       got.push_back(name.data());
       while (kit_find_next(search, name.data(), name.size()) == 0) got.push_back(name.data());
       EXPECT_EQ(kit_find_next(search, name.data(), name.size()), -1);

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "platform/kit.h"
+#include "platform/memory/memory_files.h"
 
 namespace {
 
@@ -69,7 +70,11 @@ void advance(int32_t ms) {
 // ---------------------------------------------------------------- test side
 
 namespace rec {
-void reset() { r = Recorder(); }
+void reset() {
+  r = Recorder();
+  memory_files::clear();
+  memory_files::make_folder("replay");
+}
 const std::vector<KitCall>& calls() { return r.log; }
 std::vector<KitCall> calls_of(const std::string& op) {
   std::vector<KitCall> out;
@@ -122,6 +127,15 @@ void note(const char* op, std::initializer_list<double> args, const std::string&
 int32_t new_handle() { return ::new_handle(); }
 bool loads(const char* path) { return ::loads(path); }
 void release_handle(int32_t handle) { r.live.erase(handle); }
+void put_file(const std::string& path, const std::string& text) {
+  memory_files::put(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+void put_file(const std::string& path, const std::vector<uint8_t>& bytes) { memory_files::put(path, bytes); }
+bool has_file(const std::string& path) { return memory_files::exists(path); }
+std::vector<uint8_t> file_bytes(const std::string& path) { return memory_files::bytes(path); }
+void make_folder(const std::string& path) { memory_files::make_folder(path); }
+void remove_path(const std::string& path) { memory_files::remove(path); }
+int32_t open_files() { return memory_files::open_count(); }
 }  // namespace rec
 
 // ---------------------------------------------------------------- core
@@ -186,13 +200,13 @@ void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colo
 void kit_present() { note("present"); r.frame++; if (r.frame_cost) advance(r.frame_cost); }
 int32_t kit_add_private_font(const char* path) { note("add_private_font", {}, path ? path : ""); return loads(path) ? 1 : 0; }
 int32_t kit_remove_private_font(const char* path) { note("remove_private_font", {}, path ? path : ""); return r.remove_font_result; }
-int32_t kit_create_font(const char* face, int32_t size, int32_t thickness, int32_t outline) {
+KitFont kit_create_font(const char* face, int32_t size, int32_t thickness, int32_t outline) {
   int32_t h = loads(face) ? new_handle() : -1;
   note("create_font", {double(size), double(thickness), double(outline), double(h)}, face ? face : "");
-  return h;
+  return KitFont{h};
 }
-void kit_draw_text(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* text, uint32_t edge_colour) {
-  note("draw_text", {double(x), double(y), double(colour), double(font), double(edge_colour)}, text ? text : "");
+void kit_draw_text(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* text, uint32_t edge_colour) {
+  note("draw_text", {double(x), double(y), double(colour), double(font.id), double(edge_colour)}, text ? text : "");
 }
 void kit_draw_text_default(int32_t x, int32_t y, uint32_t colour, const char* text) {
   note("draw_text_default", {double(x), double(y), double(colour)}, text ? text : "");
@@ -205,17 +219,17 @@ void kit_draw_line3d(KitVec3 a, KitVec3 b, uint32_t colour) {
   note("draw_line3d", {a.x, a.y, a.z, b.x, b.y, b.z, double(colour)});
 }
 int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, int32_t down, int32_t width,
-                               int32_t height, int32_t* handles, int32_t for_3d) {
+                               int32_t height, KitImage* handles, int32_t for_3d) {
   bool ok = loads(path) && total > 0;
   note("load_divided_image", {double(total), double(across), double(down), double(width), double(height), double(for_3d), ok ? 0.0 : -1.0}, path ? path : "");
   if (!ok) return -1;
-  for (int32_t i = 0; i < total; i++) handles[i] = new_handle();
+  for (int32_t i = 0; i < total; i++) handles[i] = KitImage{new_handle()};
   return 0;
 }
-void kit_delete_image(int32_t image) { note("delete_image", {double(image)}); r.live.erase(image); }
-void kit_draw_billboard(KitVec3 c, float cx, float cy, float size, float angle, int32_t image, int32_t transparent,
+void kit_delete_image(KitImage image) { note("delete_image", {double(image.id)}); r.live.erase(image.id); }
+void kit_draw_billboard(KitVec3 c, float cx, float cy, float size, float angle, KitImage image, int32_t transparent,
                         int32_t mirror) {
-  note("draw_billboard", {c.x, c.y, c.z, cx, cy, size, angle, double(image), double(transparent), double(mirror)});
+  note("draw_billboard", {c.x, c.y, c.z, cx, cy, size, angle, double(image.id), double(transparent), double(mirror)});
 }
 
 // ---------------------------------------------------------------- sound
@@ -224,51 +238,57 @@ void kit_set_sound_data_type(int32_t type) {
   note("set_sound_data_type", {double(type)});
   if (type >= 0 && type <= 3) r.sound_data_type = type;
 }
-int32_t kit_load_sound(const char* path, int32_t buffers, int32_t unused) {
+KitSound kit_load_sound(const char* path, int32_t buffers, int32_t unused) {
   int32_t h = loads(path) ? new_handle() : -1;
   note("load_sound", {double(buffers), double(unused), double(h)}, path ? path : "");
   if (h != -1) {
     r.sound_paths[h] = path;
     if (r.sound_data_type == SOUND_STREAMED) r.streamed.insert(h);
   }
-  return h;
+  return KitSound{h};
 }
-void kit_set_sound_volume(int32_t volume, int32_t sound) {
+void kit_set_sound_volume(int32_t volume, KitSound handle) {
+  const int32_t sound = handle.id;
   note("set_sound_volume", {double(volume), double(sound)});
   if (sound != -1 && r.live.count(sound)) r.volumes[sound] = volume;
 }
-int32_t kit_play_sound(int32_t sound, int32_t play_type, int32_t from_start) {
+int32_t kit_play_sound(KitSound handle, int32_t play_type, int32_t from_start) {
+  const int32_t sound = handle.id;
   note("play_sound", {double(sound), double(play_type), double(from_start)}, rec::sound_path(sound));
   return (sound != -1 && r.live.count(sound)) ? 0 : -1;
 }
-void kit_stop_sound(int32_t sound) { note("stop_sound", {double(sound)}); }
-void kit_delete_sound(int32_t sound) { note("delete_sound", {double(sound)}); r.live.erase(sound); }
+void kit_stop_sound(KitSound sound) { note("stop_sound", {double(sound.id)}); }
+void kit_delete_sound(KitSound sound) { note("delete_sound", {double(sound.id)}); r.live.erase(sound.id); }
 
 // ---------------------------------------------------------------- models
 
-int32_t kit_load_model(const char* path) {
+KitModel kit_load_model(const char* path) {
   int32_t h = loads(path) ? new_handle() : -1;
   note("load_model", {double(h)}, path ? path : "");
-  return h;
+  return KitModel{h};
 }
-void kit_set_model_position(int32_t model, KitVec3 p) { note("set_model_position", {double(model), p.x, p.y, p.z}); }
-void kit_set_model_rotation(int32_t model, KitVec3 a) { note("set_model_rotation", {double(model), a.x, a.y, a.z}); }
-int32_t kit_attach_motion(int32_t model, int32_t motion) {
-  int32_t index = (model != -1 && r.live.count(model) && motion >= 0 && motion < 16) ? 0 : -1;
-  note("attach_motion", {double(model), double(motion), double(index)});
-  return index;
+void kit_set_model_position(KitModel model, KitVec3 p) { note("set_model_position", {double(model.id), p.x, p.y, p.z}); }
+void kit_set_model_rotation(KitModel model, KitVec3 a) { note("set_model_rotation", {double(model.id), a.x, a.y, a.z}); }
+KitMotion kit_attach_motion(KitModel model, int32_t motion) {
+  int32_t index = (model.id != -1 && r.live.count(model.id) && motion >= 0 && motion < 16) ? 0 : -1;
+  note("attach_motion", {double(model.id), double(motion), double(index)});
+  return KitMotion{index};
 }
-void kit_detach_motion(int32_t model, int32_t attach) { note("detach_motion", {double(model), double(attach)}); }
-float kit_motion_total_time(int32_t model, int32_t attach) {
-  note("motion_total_time", {double(model), double(attach)});
-  return (model != -1 && attach != -1 && r.live.count(model)) ? r.motion_length : -1.0f;
+void kit_detach_motion(KitModel model, KitMotion attach) {
+  note("detach_motion", {double(model.id), double(attach.id)});
 }
-void kit_set_motion_time(int32_t model, int32_t attach, float time) { note("set_motion_time", {double(model), double(attach), time}); }
-void kit_draw_model(int32_t model) { note("draw_model", {double(model)}); }
+float kit_motion_total_time(KitModel model, KitMotion attach) {
+  note("motion_total_time", {double(model.id), double(attach.id)});
+  return (model.id != -1 && attach.id != -1 && r.live.count(model.id)) ? r.motion_length : -1.0f;
+}
+void kit_set_motion_time(KitModel model, KitMotion attach, float time) {
+  note("set_motion_time", {double(model.id), double(attach.id), time});
+}
+void kit_draw_model(KitModel model) { note("draw_model", {double(model.id)}); }
 
 // ---------------------------------------------------------------- files
 
-int32_t kit_find_first(const char* pattern, char* name, size_t capacity) {
+KitSearch kit_find_first(const char* pattern, char* name, size_t capacity) {
   note("find_first", {}, pattern ? pattern : "");
   std::string p = pattern ? pattern : "";
   size_t slash = p.rfind('/');
@@ -276,22 +296,32 @@ int32_t kit_find_first(const char* pattern, char* name, size_t capacity) {
   std::string glob = slash == std::string::npos ? p : p.substr(slash + 1);
   std::string ext = glob.size() > 1 && glob[0] == '*' ? glob.substr(1) : glob;
   auto it = r.folders.find(folder);
-  if (it == r.folders.end()) return -1;
+  if (it == r.folders.end()) return NO_SEARCH;
   Search s{{}, 0};
   for (const auto& n : it->second)
     if (n.size() >= ext.size() && n.compare(n.size() - ext.size(), ext.size(), ext) == 0 && n.size() < capacity)
       s.names.push_back(n);
-  if (s.names.empty()) return -1;
+  if (s.names.empty()) return NO_SEARCH;
   std::snprintf(name, capacity, "%s", s.names[0].c_str());
   s.next = 1;
   int32_t h = r.next_search++;
   r.searches[h] = s;
-  return h;
+  return KitSearch{h};
 }
-int32_t kit_find_next(int32_t search, char* name, size_t capacity) {
-  auto it = r.searches.find(search);
+int32_t kit_find_next(KitSearch search, char* name, size_t capacity) {
+  auto it = r.searches.find(search.id);
   if (it == r.searches.end() || it->second.next >= it->second.names.size()) return -1;
   std::snprintf(name, capacity, "%s", it->second.names[it->second.next++].c_str());
   return 0;
 }
-void kit_find_close(int32_t search) { r.searches.erase(search); }
+void kit_find_close(KitSearch search) { r.searches.erase(search.id); }
+
+// Files live in memory (platform/memory): a test puts a file there and reads back what the game wrote. File calls
+// are not logged: the log is of what the game shows and plays.
+KitFile kit_open_file(const char* path, int32_t mode) { return memory_files::open(path, mode); }
+int32_t kit_read_file(KitFile file, void* bytes, int32_t size) { return memory_files::read(file, bytes, size); }
+int32_t kit_append_file(KitFile file, const void* bytes, int32_t size) {
+  return memory_files::append(file, bytes, size);
+}
+int32_t kit_flush_file(KitFile file) { return memory_files::flush(file); }
+void kit_close_file(KitFile file) { memory_files::close(file); }

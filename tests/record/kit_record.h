@@ -15,7 +15,8 @@ struct KitCall {
 
 namespace rec {
 
-// Forgets everything: log, schedule, clock (0), failures, handles, directories. Call at the start of every test.
+// Forgets everything: log, schedule, clock (0), failures, handles, directories, files (only the empty "replay"
+// folder is left). Call at the start of every test.
 void reset();
 
 // ---- the log ----
@@ -55,6 +56,15 @@ void set_motion_length(float frames);                // kit_motion_total_time of
 // Files that kit_find_first/next report for a folder, in the order given.
 void set_directory(const std::string& folder, std::initializer_list<std::string> names);
 void set_directory(const std::string& folder, const std::vector<std::string>& names);
+
+// ---- files (kept in memory; kit_open_file and the streams work on these) ----
+void put_file(const std::string& path, const std::string& text);
+void put_file(const std::string& path, const std::vector<uint8_t>& bytes);
+bool has_file(const std::string& path);
+std::vector<uint8_t> file_bytes(const std::string& path);  // empty when there is none
+void make_folder(const std::string& path);                 // files can be written into it; it opens as no file
+void remove_path(const std::string& path);                 // a file or a folder
+int32_t open_files();                                      // streams open now
 
 // ---- what the kit holds ----
 int32_t live_handles();                              // models, fonts, images and sounds loaded and not deleted

@@ -1,67 +1,43 @@
-// Shared set-up for the fight's tests: fresh records, chosen starting hit points, a temporary working folder.
+// Shared set-up for the fight's tests: fresh records, chosen starting hit points, the recording kit's files.
 #pragma once
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/battle_frame.h"
 #include "app/frame_loop.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "base/frame_counter.h"
+#include "base/request.h"
+#include "base/input.h"
+#include "base/settings.h"
 #include "audio/sound_bank.h"
 #include "boxer/blows.h"
 #include "boxer/boxer.h"
-#include "kit_record.h"
+#include "game_fixture.h"
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "replay/history.h"
 #include "replay/replay.h"
 
 // Replay-byte bits of each side's requests.
 namespace bits {
-constexpr uint8_t RED_UPPERCUT = 0x01, RED_JAB = 0x02, RED_STRAIGHT = 0x04, RED_HOOK = 0x08;
-constexpr uint8_t BLUE_UPPERCUT = 0x10, BLUE_JAB = 0x20, BLUE_STRAIGHT = 0x40, BLUE_HOOK = 0x80;
+constexpr uint8_t RED_UPPERCUT = REQUEST_UPPERCUT, RED_JAB = REQUEST_JAB, RED_STRAIGHT = REQUEST_STRAIGHT,
+                  RED_HOOK = REQUEST_HOOK;
+constexpr uint8_t BLUE_UPPERCUT = RED_UPPERCUT << 4, BLUE_JAB = RED_JAB << 4, BLUE_STRAIGHT = RED_STRAIGHT << 4,
+                  BLUE_HOOK = RED_HOOK << 4;
 }  // namespace bits
 
-// A side's request bit for an Action (Jab, Straight, Hook, Uppercut).
-inline uint8_t request_bit(int side, int32_t action) {
-  static const uint8_t red[4] = {bits::RED_JAB, bits::RED_STRAIGHT, bits::RED_HOOK, bits::RED_UPPERCUT};
-  return static_cast<uint8_t>(side == 1 ? red[action] : red[action] << 4);
+// A side's request bit for an Action (Jab, Straight, Hook, Uppercut) in the byte.
+inline uint8_t side_bit(int side, int32_t action) {
+  return side == 1 ? pack_requests(request_bit(action), 0) : pack_requests(0, request_bit(action));
 }
 
-class RulesTest : public ::testing::Test {
+class RulesTest : public GameTest {
  protected:
   void SetUp() override {
-    rec::reset();
-    release_replay_file();
-    std::memset(&input, 0, sizeof input);
-    std::memset(&match, 0, sizeof match);
-    std::memset(boxers, 0, sizeof boxers);
-    clear_input_history();
-    replay_byte = 0;
-    frame_counter = 0;
-    idle_frames = 0;
+    GameTest::SetUp();
     scene = Title;
     set_start_hp(1000, 1000);
-
-    char pattern[] = "/tmp/kdz-rules-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    old_dir_ = std::filesystem::current_path();
-    std::filesystem::create_directory(dir_ + "/replay");
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-
-  void TearDown() override {
-    release_replay_file();
-    release_sound_bank();
-    EXPECT_EQ(chdir(old_dir_.c_str()), 0);
-    std::filesystem::remove_all(dir_);
   }
 
   static void set_start_hp(int32_t red, int32_t blue) {
@@ -70,7 +46,7 @@ class RulesTest : public ::testing::Test {
   }
 
   // A battle in play-back mode fed by hand: with no file open, replay_byte is whatever the test puts there.
-  static void start_fed_match(int32_t mode = Replay) {
+  static void start_fed_match(PlayMode mode = Replay) {
     start_match(mode);
     scene = Battle;
   }
@@ -86,22 +62,24 @@ class RulesTest : public ::testing::Test {
     match.phase_frame = 0;
   }
 
-  // One battle frame of the rules alone, with the requests of the byte.
-  static void exchange(uint8_t byte) {
-    replay_byte = byte;
-    exchange_blows();
+  // One boxer's frame as the exchange runs it, with its side's request from replay_byte, and the floor's scroll.
+  static void step_boxer(Boxer& boxer) {
+    const double drift = update_boxer(boxer, read_action(side_requests(replay_byte, boxer.side)));
+    if (drift != 0.0) drift_ring(drift);
   }
 
-  // One whole battle frame as the frame loop runs it: input, the match, the end of the frame.
+  // One battle frame of the rules alone, with the requests of the byte.
+  static void exchange(uint8_t byte) { exchange_blows(byte); }
+
+  // One whole battle frame's rules as the frame loop runs them: input, the requests, the step, the end of the frame.
   static void battle_frame() {
     sample_input();
-    update_match();
+    step_battle(battle_requests());
     kit_present();
   }
-  // One battle frame of a hand-fed playback.
+  // One battle frame of a hand-fed playback: the byte stands for the file's.
   static void fed_frame(uint8_t byte) {
-    replay_byte = byte;
-    update_match();
+    step_battle(BattleRequests{byte, 0});
     kit_present();
   }
   static void title_frame() {
@@ -110,21 +88,6 @@ class RulesTest : public ::testing::Test {
     kit_present();
   }
 
-  static void write_replay(const std::vector<uint8_t>& bytes) {
-    std::FILE* f = std::fopen(REPLAY_PATH, "wb");
-    ASSERT_NE(f, nullptr);
-    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-  }
-  static std::vector<uint8_t> read_replay() {
-    std::vector<uint8_t> out;
-    std::FILE* f = std::fopen(REPLAY_PATH, "rb");
-    if (f == nullptr) return out;
-    for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<uint8_t>(c));
-    std::fclose(f);
-    return out;
-  }
-
-  std::string dir_;
-  std::filesystem::path old_dir_;
+  static void write_replay(const std::vector<uint8_t>& bytes) { rec::put_file(REPLAY_PATH, bytes); }
+  static std::vector<uint8_t> read_replay() { return rec::file_bytes(REPLAY_PATH); }
 };

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "audio/sound_bank.h"
 #include "kit_record.h"
 #include "platform/kit.h"
@@ -61,16 +61,16 @@ TEST_F(SoundBankTest, LoadsEveryFileInOrderIntoItsSlotThenSetsVolumes) {
     EXPECT_EQ(loads[i].text, e.path);
     EXPECT_EQ(loads[i].args[0], 3);   // three playback buffers
     EXPECT_EQ(loads[i].args[1], -1);  // no optional argument
-    EXPECT_EQ(sound_bank.slots[e.slot], int32_t(loads[i].args[2]));
-    EXPECT_EQ(rec::sound_path(sound_bank.slots[e.slot]), e.path);
-    EXPECT_FALSE(rec::sound_streamed(sound_bank.slots[e.slot]));
-    EXPECT_EQ(volumes[i].args[1], sound_bank.slots[e.slot]);  // volumes in the same order as the loads
-    EXPECT_EQ(rec::sound_volume(sound_bank.slots[e.slot]), e.voice ? 256 : 128);
+    EXPECT_EQ(sound_bank.slots[e.slot].id, int32_t(loads[i].args[2]));
+    EXPECT_EQ(rec::sound_path(sound_bank.slots[e.slot].id), e.path);
+    EXPECT_FALSE(rec::sound_streamed(sound_bank.slots[e.slot].id));
+    EXPECT_EQ(volumes[i].args[1], sound_bank.slots[e.slot].id);  // volumes in the same order as the loads
+    EXPECT_EQ(rec::sound_volume(sound_bank.slots[e.slot].id), e.voice ? 256 : 128);
     filled[size_t(e.slot)] = true;
   }
   for (int s = 0; s < SOUND_SLOTS; s++)
     if (!filled[size_t(s)]) {
-      EXPECT_EQ(sound_bank.slots[s], -1) << "slot " << s;
+      EXPECT_EQ(sound_bank.slots[s].id, -1) << "slot " << s;
     }
 }
 
@@ -86,12 +86,12 @@ TEST_F(SoundBankTest, AFailedLoadLeavesMinusOneButStillGetsItsVolumeCall) {
   settings.VOICE_VOLUME = 80;
   settings.SE_VOLUME = -20;  // negative settings pass through as silence (below 0)
   load_sound_bank();
-  EXPECT_EQ(sound_bank.slots[SND_FIGHT], -1);
+  EXPECT_EQ(sound_bank.slots[SND_FIGHT].id, -1);
   const std::vector<KitCall> volumes = rec::calls_of("set_sound_volume");
   ASSERT_EQ(volumes.size(), 25u);
   EXPECT_EQ(volumes[1].args, (std::vector<double>{204, -1}));  // fight is the second file
-  EXPECT_EQ(rec::sound_volume(sound_bank.slots[SND_DECIDE]), -51);
-  EXPECT_EQ(rec::sound_volume(sound_bank.slots[SND_DOUBLEKO]), 204);
+  EXPECT_EQ(rec::sound_volume(sound_bank.slots[SND_DECIDE].id), -51);
+  EXPECT_EQ(rec::sound_volume(sound_bank.slots[SND_DOUBLEKO].id), 204);
 }
 
 TEST_F(SoundBankTest, PlaysASlotOnceFromItsStartAndNothingForEmptySlots) {
@@ -104,7 +104,7 @@ TEST_F(SoundBankTest, PlaysASlotOnceFromItsStartAndNothingForEmptySlots) {
   const std::vector<KitCall> plays = rec::calls_of("play_sound");
   ASSERT_EQ(plays.size(), 2u);
   EXPECT_EQ(plays[0].text, "sound/se/select/decide.wav");
-  EXPECT_EQ(plays[0].args, (std::vector<double>{double(sound_bank.slots[SND_DECIDE]), PLAY_BACK, 1}));
+  EXPECT_EQ(plays[0].args, (std::vector<double>{double(sound_bank.slots[SND_DECIDE].id), PLAY_BACK, 1}));
   EXPECT_EQ(plays[1].text, "sound/se/voice/round1.wav");
 }
 
@@ -115,7 +115,7 @@ TEST_F(SoundBankTest, ReleaseDeletesEveryLoadedHandleOnceAndASecondReleaseDoesNo
   EXPECT_EQ(rec::live_handles(), 23);
   std::vector<double> in_slot_order;
   for (int s = 0; s < SOUND_SLOTS; s++)
-    if (sound_bank.slots[s] != -1) in_slot_order.push_back(sound_bank.slots[s]);
+    if (sound_bank.slots[s].id != -1) in_slot_order.push_back(sound_bank.slots[s].id);
   rec::clear_log();
   release_sound_bank();
   std::vector<double> deleted;

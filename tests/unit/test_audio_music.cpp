@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "audio/music.h"
 #include "kit_record.h"
 #include "platform/kit.h"
@@ -19,7 +19,7 @@ std::vector<std::string> numbered(const char* stem, int n, const char* ext) {
 
 std::vector<std::string> loaded_paths() {
   std::vector<std::string> paths;
-  for (int32_t i = 0; i < music_list.count; i++) paths.push_back(rec::sound_path(music_list.handles[i]));
+  for (int32_t i = 0; i < music_list.count; i++) paths.push_back(rec::sound_path(music_list.handles[i].id));
   return paths;
 }
 
@@ -65,10 +65,10 @@ TEST_F(MusicTest, ListsMp3TracksFirstThenOggUpToFifty) {
     EXPECT_EQ(loaded_paths(), want);
     EXPECT_EQ(rec::calls_of("load_sound").size(), want.size());  // nothing past the limit is even opened
     for (int32_t i = 0; i < music_list.count; i++) {
-      EXPECT_TRUE(rec::sound_streamed(music_list.handles[i]));
-      EXPECT_EQ(rec::sound_volume(music_list.handles[i]), 256);
+      EXPECT_TRUE(rec::sound_streamed(music_list.handles[i].id));
+      EXPECT_EQ(rec::sound_volume(music_list.handles[i].id), 256);
     }
-    for (int32_t i = music_list.count; i < MUSIC_MAX; i++) EXPECT_EQ(music_list.handles[i], -1);
+    for (int32_t i = music_list.count; i < MUSIC_MAX; i++) EXPECT_EQ(music_list.handles[i].id, -1);
   }
 }
 
@@ -86,9 +86,9 @@ TEST_F(MusicTest, SetsStreamingBeforeLoadingAndEachVolumeRightAfterItsLoad) {
   EXPECT_EQ(rec::calls_of("load_sound")[0].args, (std::vector<double>{3, -1, -1}));
   // The failed track keeps its place in the list, as -1.
   ASSERT_EQ(music_list.count, 2);
-  EXPECT_EQ(music_list.handles[0], -1);
+  EXPECT_EQ(music_list.handles[0].id, -1);
   EXPECT_EQ(rec::calls_of("set_sound_volume")[0].args, (std::vector<double>{128, -1}));
-  EXPECT_EQ(rec::sound_volume(music_list.handles[1]), 128);
+  EXPECT_EQ(rec::sound_volume(music_list.handles[1].id), 128);
 }
 
 TEST_F(MusicTest, AMissingFolderGivesAnEmptyListAndNoDraw) {
@@ -116,7 +116,7 @@ TEST_F(MusicTest, PicksTheTrackAtTheDrawModuloTheCountAndLoopsItFromTheStart) {
   const std::vector<KitCall> plays = rec::calls_of("play_sound");
   ASSERT_EQ(plays.size(), 8u);
   for (size_t i = 0; i < 8; i++) {
-    EXPECT_EQ(plays[i].args[0], music_list.handles[draws[i] % 5u]) << i;
+    EXPECT_EQ(plays[i].args[0], music_list.handles[draws[i] % 5u].id) << i;
     EXPECT_EQ(plays[i].args[1], PLAY_LOOP);
     EXPECT_EQ(plays[i].args[2], 1);
   }
@@ -130,7 +130,7 @@ TEST_F(MusicTest, StopsEveryEntryIncludingFailedOnesAndReleasesOnlyLoadedOnes) {
   stop_all_music();
   std::vector<double> stopped;
   for (const KitCall& c : rec::calls_of("stop_sound")) stopped.push_back(c.args[0]);
-  EXPECT_EQ(stopped, (std::vector<double>{double(music_list.handles[0]), -1, double(music_list.handles[2])}));
+  EXPECT_EQ(stopped, (std::vector<double>{double(music_list.handles[0].id), -1, double(music_list.handles[2].id)}));
   rec::clear_log();
   release_music_list();
   EXPECT_EQ(rec::calls_of("delete_sound").size(), 2u);

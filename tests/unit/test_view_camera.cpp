@@ -1,7 +1,9 @@
 // The camera director's shots, the hit and guard sparks, and the input history overlay.
 #include <cmath>
 
-#include "test_view_fixture.h"
+#include <cstring>
+
+#include "view_fixture.h"
 
 namespace {
 
@@ -22,7 +24,10 @@ Cam camera_of(int32_t frame) {
 }
 
 // Puts a boxer into a state as the update does: state_frame 0 on the frame of entry.
-void enter(Boxer& b, int32_t state) { b.state = state; b.state_frame = 0; }
+void enter(Boxer& b, int32_t state) {
+  b.state = static_cast<BoxerState>(state);
+  b.state_frame = 0;
+}
 // Moves both boxers on by a frame.
 void age() { for (int side = 1; side <= 2; side++) boxers[side].state_frame++; }
 
@@ -32,6 +37,7 @@ std::vector<Cam> run_shot(int side, int32_t state, int32_t frames) {
   std::vector<Cam> out;
   enter(boxers[side], state);
   for (int32_t i = 0; i < frames; i++) {
+    step_camera();
     draw_battle();
     out.push_back(camera_of(rec::frame()));
     kit_present();
@@ -47,7 +53,7 @@ void expect_cam(const Cam& got, const Cam& want, const std::string& what) {
   EXPECT_NEAR(got.ty_, want.ty_, 1e-4) << what;
 }
 
-const Cam kSide = {-20, 8.5, 0, 8.5};
+const Cam SIDE = {-20, 8.5, 0, 8.5};
 
 TEST_F(CameraTest, ShotsFollowTheirCurves) {
   const double s45 = std::sin(3.14159265358979323846 / 4);
@@ -56,21 +62,21 @@ TEST_F(CameraTest, ShotsFollowTheirCurves) {
   const Case cases[] = {
       {"uppercut", 1, HitByUppercut,
        {{0, {-15, 8.5, 0, 8.5}}, {30, {-17.5, 8.5, 0, 11.5}}, {15, {-16.25, 8.5, 0, 10}}, {59, {-19.9166667, 8.5, 0,
-        10 - 1.5 * std::cos(2 * 3.14159265358979323846 * 59 / 60)}}, {60, kSide}, {90, kSide}}, SideView},
-      {"uppercut knock-down", 2, DownByUppercut, {{0, {-15, 8.5, 0, 8.5}}, {60, kSide}}, SideView},
-      {"straight", 2, HitByStraight, {{0, {-12, 9.5, 0, 9.5}}, {29, {-12, 9.5, 0, 9.5}}, {30, kSide}}, SideView},
+        10 - 1.5 * std::cos(2 * 3.14159265358979323846 * 59 / 60)}}, {60, SIDE}, {90, SIDE}}, SideView},
+      {"uppercut knock-down", 2, DownByUppercut, {{0, {-15, 8.5, 0, 8.5}}, {60, SIDE}}, SideView},
+      {"straight", 2, HitByStraight, {{0, {-12, 9.5, 0, 9.5}}, {29, {-12, 9.5, 0, 9.5}}, {30, SIDE}}, SideView},
       {"straight knock-down", 1, DownByStraight,
        {{0, {-20, 9.5, 0, 9.5}}, {15, {-20 - 10 * s45, 9.5, 0, 9.5}}, {30, {-30, 9.5, 0, 9.5}},
         {200, {-30, 9.5, 0, 9.5}}}, StraightDownShot},
       {"hook knock-down", 2, DownByHook,
-       {{0, kSide}, {30, {3 * s45 - 23, 8.5, 0, 4 * s45 + 4.5}}, {60, {-23, 8.5, 0, 4.5}}, {150, {-23, 8.5, 0, 4.5}}},
+       {{0, SIDE}, {30, {3 * s45 - 23, 8.5, 0, 4 * s45 + 4.5}}, {60, {-23, 8.5, 0, 4.5}}, {150, {-23, 8.5, 0, 4.5}}},
        HookDownShot},
   };
   for (const Case& c : cases) {
-    camera_shot = CameraShot{SideView, 0};
+    reset_camera_shot();
     boxers[1].state = boxers[2].state = Stance;
     const auto cams = run_shot(c.side, c.state, 202);
-    expect_cam(cams[0], kSide, std::string(c.name) + ": the frame the blow is seen");
+    expect_cam(cams[0], SIDE, std::string(c.name) + ": the frame the blow is seen");
     for (const Point& p : c.points) expect_cam(cams[p.f + 1], p.cam, std::string(c.name) + " f " + std::to_string(p.f));
     EXPECT_EQ(camera_shot.shot, c.shot_after) << c.name;
   }
@@ -80,9 +86,9 @@ TEST_F(CameraTest, BlowsThatStartNoShot) {
   const int32_t states[] = {HitByJab, HitByHook, DownByJab, GuardLight, GuardHeavy, Jab, Straight, Hook, Uppercut,
                             Stance};
   for (int32_t s : states) {
-    camera_shot = CameraShot{SideView, 0};
+    reset_camera_shot();
     const auto cams = run_shot(1, s, 3);
-    for (const Cam& c : cams) expect_cam(c, kSide, "state " + std::to_string(s));
+    for (const Cam& c : cams) expect_cam(c, SIDE, "state " + std::to_string(s));
     EXPECT_EQ(camera_shot.shot, SideView);
   }
 }
@@ -92,7 +98,7 @@ TEST_F(CameraTest, SwitchedOffItStaysInTheSideView) {
   const int32_t states[] = {HitByUppercut, HitByStraight, DownByStraight, DownByHook};
   for (int32_t s : states) {
     const auto cams = run_shot(2, s, 40);
-    for (const Cam& c : cams) expect_cam(c, kSide, "state " + std::to_string(s));
+    for (const Cam& c : cams) expect_cam(c, SIDE, "state " + std::to_string(s));
   }
 }
 
@@ -100,11 +106,13 @@ TEST_F(CameraTest, TriggersOnlyOnTheFirstFrameAndBlueWins) {
   // A state seen later than its first frame starts nothing.
   boxers[1].state = HitByStraight;
   boxers[1].state_frame = 1;
+  step_camera();
   draw_battle();
   EXPECT_EQ(camera_shot.shot, SideView);
   // Both hit on the same frame: Blue's shot is tested last and wins.
   enter(boxers[1], DownByStraight);
   enter(boxers[2], HitByUppercut);
+  step_camera();
   draw_battle();
   EXPECT_EQ(camera_shot.shot, UppercutShot);
   EXPECT_EQ(camera_shot.shot_frame, 0);
@@ -116,15 +124,15 @@ TEST_F(CameraTest, ANewShotReplacesAHeldOneAndEndsInTheSideView) {
   cams = run_shot(2, HitByStraight, 40);
   expect_cam(cams[0], {-23, 8.5, 0, 4.5}, "still held on the frame the straight is seen");
   expect_cam(cams[1], {-12, 9.5, 0, 9.5}, "tight shot");
-  expect_cam(cams[31], kSide, "back to the side view, not the held shot");
-  expect_cam(cams[39], kSide, "stays in the side view");
+  expect_cam(cams[31], SIDE, "back to the side view, not the held shot");
+  expect_cam(cams[39], SIDE, "stays in the side view");
   // A round starting resets a held shot at once.
   run_shot(1, DownByStraight, 50);
   rec::clear_log();
   reset_camera();
   EXPECT_EQ(camera_shot.shot, SideView);
   EXPECT_EQ(camera_shot.shot_frame, 0);
-  expect_cam(camera_of(rec::frame()), kSide, "reset");
+  expect_cam(camera_of(rec::frame()), SIDE, "reset");
 }
 
 // ---- sparks
@@ -142,7 +150,7 @@ TEST_F(SparkTest, ImageStepsEveryTwoFramesOverSixteenFrames) {
       continue;
     }
     ASSERT_EQ(sparks.size(), 1u) << "state_frame " << sf;
-    const std::vector<double> want = {0, 10.5, 2.0, 0.5, 0.5, 7.5, 0, double(effect_sheets.hit_images[sf / 2]), 1, 0};
+    const std::vector<double> want = {0, 10.5, 2.0, 0.5, 0.5, 7.5, 0, double(effect_sheets.hit_images[sf / 2].id), 1, 0};
     EXPECT_EQ(sparks[0].args, want) << "state_frame " << sf;
   }
 }
@@ -160,17 +168,17 @@ TEST_F(SparkTest, PlacementByStateAndSide) {
   };
   for (const Case& c : cases) {
     boxers[1].state = boxers[2].state = Stance;
-    boxers[c.side].state = c.state;
+    boxers[c.side].state = static_cast<BoxerState>(c.state);
     boxers[c.side].state_frame = 4;
     const int32_t f = draw_frame();
     const auto sparks = rec::calls_of_in_frame("draw_billboard", f);
     ASSERT_EQ(sparks.size(), c.spark ? 1u : 0u) << "side " << c.side << " state " << c.state;
     if (!c.spark) continue;
-    const int32_t* table = c.guard ? effect_sheets.guard_images : effect_sheets.hit_images;
+    const KitImage* table = c.guard ? effect_sheets.guard_images : effect_sheets.hit_images;
     EXPECT_EQ(sparks[0].args[0], 0);
     EXPECT_EQ(sparks[0].args[1], c.y);
     EXPECT_EQ(sparks[0].args[2], c.side == 1 ? 2.0 : -2.0);
-    EXPECT_EQ(sparks[0].args[7], table[2]);
+    EXPECT_EQ(sparks[0].args[7], table[2].id);
   }
 }
 
@@ -199,7 +207,7 @@ TEST_F(SparkTest, AMissingSheetLeavesItsSparksOutAndIsNotReleased) {
   rec::reset();
   rec::fail_path("effect/hit.png");
   load_effect_sheets();
-  for (int k = 0; k < 8; k++) EXPECT_EQ(effect_sheets.hit_images[k], -1);
+  for (int k = 0; k < 8; k++) EXPECT_EQ(effect_sheets.hit_images[k].id, -1);
   enter(boxers[1], HitByJab);
   enter(boxers[2], GuardHeavy);
   const int32_t f = draw_frame();

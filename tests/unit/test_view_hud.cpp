@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <map>
 
-#include "test_view_fixture.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST_F(HudTest, PlayModeLabelBlinksByTheFrameCounter) {
   const Mode modes[] = {{Replay, "REPLAY", 270}, {Demo, "DEMO PLAY", 215}};
   for (const Mode& m : modes) {
     for (const Case& c : cases) {
-      match.play_mode = m.mode;
+      match.play_mode = static_cast<PlayMode>(m.mode);
       frame_counter = c.n;
       const int32_t f = draw_frame();
       const auto label = texts_of(f, m.text);
@@ -204,7 +204,7 @@ TEST_F(HudTest, AnnouncementsAndTheirVoices) {
       {"draw", MatchOver, 0, 9, 5, 5, 0, 0, {{"DRAW", 225, 250, 0x80FF80, F80}}, {}},
   };
   for (const AnnounceCase& c : cases) {
-    match.phase = c.phase;
+    match.phase = static_cast<RoundPhase>(c.phase);
     match.phase_frame = c.phase_frame;
     match.round_number = c.round;
     match.red_wins = c.red_wins;
@@ -282,8 +282,8 @@ std::string step_of(const KitCall& c) {
 }
 
 TEST_F(HudTest, BattleFrameRunsItsStepsInOrder) {
-  boxer_models[1].model_handle = 101;
-  boxer_models[2].model_handle = 102;
+  boxer_models[1].model_handle.id = 101;
+  boxer_models[2].model_handle.id = 102;
   match.play_mode = Replay;
   match.phase = KnockOut;
   match.phase_frame = 5;
@@ -314,7 +314,7 @@ TEST_F(HudTest, InputHistoryOnlyInReplay) {
   struct Case { int32_t mode; size_t letters; };
   const Case cases[] = {{Replay, 8}, {Demo, 0}, {Versus, 0}};
   for (const Case& c : cases) {
-    match.play_mode = c.mode;
+    match.play_mode = static_cast<PlayMode>(c.mode);
     const int32_t f = draw_frame();
     size_t letters = 0;
     for (const auto& t : texts(f)) if (tfont(t) == F20 && ty(t) == 100) letters++;

@@ -81,15 +81,15 @@ int render(const InspectOptions& o, const std::string& motion_path, int motion_n
   kit_select_back_buffer();
   kit_set_clip_range(0.05f, 10000.0f);
   kit_set_camera(eye, target);
-  const int32_t handle = kit_load_model(o.model.c_str());
-  if (handle < 0) {
+  const KitModel handle = kit_load_model(o.model.c_str());
+  if (handle.id < 0) {
     std::fprintf(stderr, "kdz-inspect: the kit could not load %s\n", o.model.c_str());
     kit_end();
     return 1;
   }
   if (!motion_path.empty()) {
     if (motion_number < 0) {  // a motion from elsewhere: bound to this model like the ones beside it
-      SdlkModel* model = sdlk_model(handle);
+      SdlkModel* model = sdlk_model(handle.id);
       SdlkMotion m;
       std::string error;
       m.path = motion_path;
@@ -98,7 +98,7 @@ int render(const InspectOptions& o, const std::string& motion_path, int motion_n
       model->motions.push_back(std::move(m));
       motion_number = int(model->motions.size() - 1);
     }
-    const int32_t attach = kit_attach_motion(handle, motion_number);
+    const KitMotion attach = kit_attach_motion(handle, motion_number);
     kit_set_motion_time(handle, attach, o.frame);
   }
   kit_clear_screen();

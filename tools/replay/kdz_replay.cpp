@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/input.h"
-#include "app/settings.h"
+#include "app/battle_frame.h"
+#include "app/records.h"
+#include "base/settings.h"
 #include "boxer/boxer.h"
 #include "match/match.h"
+#include "match/snapshot.h"
 #include "match/title.h"
+#include "platform/memory/memory_files.h"
 #include "replay/replay.h"
 
 namespace {
@@ -37,7 +40,8 @@ void usage(std::FILE* out) {
                "  --hp RED BLUE  starting hit points of Red and Blue\n"
                "  --ini FILE     read them from PLAYER1_HP and PLAYER2_HP of a settings file\n"
                "                 (without either option: ./option.ini)\n"
-               "  --trace        one line per battle frame with the match and both boxers\n"
+               "  --trace        one line per battle frame with the match and both boxers, ending with a hash of\n"
+               "                 the rules' state (equal states, equal hashes)\n"
                "Exit status: 0 the match was played, 1 the file is not a usable replay, 2 wrong arguments.\n");
 }
 
@@ -63,7 +67,7 @@ void print_trace(long frame) {
               match.red_wins, match.blue_wins, match.ring_drift);
   print_boxer("red", boxers[1]);
   print_boxer("blue", boxers[2]);
-  std::printf("\n");
+  std::printf(" | hash %016llx\n", static_cast<unsigned long long>(hash_rules()));
 }
 
 // How the Fight that just ended was decided, from the phase it gave way to and the wins it added.
@@ -113,7 +117,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  // Starting hit points: the command line, else a settings file.
+  reset_records();
+
+  // Starting hit points: the command line, else a settings file, read by the game's own reader through the kit.
   if (!hp_given) {
     const char* from = ini ? ini : "option.ini";
     std::FILE* probe = std::fopen(from, "rb");
@@ -122,7 +128,10 @@ int main(int argc, char** argv) {
                    std::strerror(errno));
       return 2;
     }
+    std::vector<uint8_t> text(static_cast<size_t>(SETTINGS_MAX_BYTES));
+    text.resize(std::fread(text.data(), 1, text.size(), probe));
     std::fclose(probe);
+    memory_files::put(from, text);
     read_settings(from);
     hp[0] = settings.PLAYER_HP[1];
     hp[1] = settings.PLAYER_HP[2];
@@ -158,15 +167,13 @@ int main(int argc, char** argv) {
 
   std::printf("%s: %zu battle frames recorded; starting hit points Red %d, Blue %d\n", path, size, hp[0], hp[1]);
 
-  // The game's own playback: the file stands in for both sides' controls, one byte per battle frame.
-  replay_byte = 0;
-  replay_file = fmemopen(bytes.data(), bytes.size(), "rb");
-  if (replay_file == nullptr) {
-    std::fprintf(stderr, "kdz-replay: cannot set up playback: %s\n", std::strerror(errno));
+  // The game's own playback: the file, handed to the kit, stands in for both sides' controls, one byte per frame.
+  memory_files::make_folder("replay");
+  memory_files::put(REPLAY_PATH, bytes);
+  if (open_replay_for_playback() == -1) {
+    std::fprintf(stderr, "kdz-replay: cannot set up playback\n");
     return 1;
   }
-  clear_input_history();
-  std::memset(&input, 0, sizeof input);
   scene = Battle;
   start_match(Replay);
 
@@ -176,7 +183,7 @@ int main(int argc, char** argv) {
   while (scene == Battle && frame < cap) {
     const int32_t phase = match.phase;
     const int32_t red_wins = match.red_wins, blue_wins = match.blue_wins;
-    update_match();
+    step_battle(battle_requests());
     frame++;
     if (trace) print_trace(frame);
     if (phase == Fight && match.phase != Fight) {

@@ -1,5 +1,8 @@
-// The null kit: every operation does nothing and every load fails. Tools that run the rules without a window link it.
+// The null kit: every operation does nothing and every load fails; files live in memory (platform/memory). Tools
+// that run the rules without a window link it.
 #include "platform/kit.h"
+#include "platform/memory/memory_files.h"
+
 void kit_set_log(int32_t) {}
 void kit_set_windowed(int32_t) {}
 void kit_set_screen_mode(int32_t, int32_t, int32_t, int32_t) {}
@@ -23,29 +26,38 @@ void kit_fill_rect(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
 void kit_present() {}
 int32_t kit_add_private_font(const char*) { return 0; }
 int32_t kit_remove_private_font(const char*) { return 0; }
-int32_t kit_create_font(const char*, int32_t, int32_t, int32_t) { return -1; }
-void kit_draw_text(int32_t, int32_t, uint32_t, int32_t, const char*, uint32_t) {}
+KitFont kit_create_font(const char*, int32_t, int32_t, int32_t) { return NO_FONT; }
+void kit_draw_text(int32_t, int32_t, uint32_t, KitFont, const char*, uint32_t) {}
 void kit_draw_text_default(int32_t, int32_t, uint32_t, const char*) {}
 void kit_set_camera(KitVec3, KitVec3) {}
 void kit_set_clip_range(float, float) {}
 void kit_draw_line3d(KitVec3, KitVec3, uint32_t) {}
-int32_t kit_load_divided_image(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t*, int32_t) { return -1; }
-void kit_delete_image(int32_t) {}
-void kit_draw_billboard(KitVec3, float, float, float, float, int32_t, int32_t, int32_t) {}
-int32_t kit_load_model(const char*) { return -1; }
-void kit_set_model_position(int32_t, KitVec3) {}
-void kit_set_model_rotation(int32_t, KitVec3) {}
-int32_t kit_attach_motion(int32_t, int32_t) { return -1; }
-void kit_detach_motion(int32_t, int32_t) {}
-float kit_motion_total_time(int32_t, int32_t) { return -1.0f; }
-void kit_set_motion_time(int32_t, int32_t, float) {}
-void kit_draw_model(int32_t) {}
+int32_t kit_load_divided_image(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, KitImage*, int32_t) {
+  return -1;
+}
+void kit_delete_image(KitImage) {}
+void kit_draw_billboard(KitVec3, float, float, float, float, KitImage, int32_t, int32_t) {}
+KitModel kit_load_model(const char*) { return NO_MODEL; }
+void kit_set_model_position(KitModel, KitVec3) {}
+void kit_set_model_rotation(KitModel, KitVec3) {}
+KitMotion kit_attach_motion(KitModel, int32_t) { return NO_MOTION; }
+void kit_detach_motion(KitModel, KitMotion) {}
+float kit_motion_total_time(KitModel, KitMotion) { return -1.0f; }
+void kit_set_motion_time(KitModel, KitMotion, float) {}
+void kit_draw_model(KitModel) {}
 void kit_set_sound_data_type(int32_t) {}
-int32_t kit_load_sound(const char*, int32_t, int32_t) { return -1; }
-void kit_set_sound_volume(int32_t, int32_t) {}
-int32_t kit_play_sound(int32_t, int32_t, int32_t) { return -1; }
-void kit_stop_sound(int32_t) {}
-void kit_delete_sound(int32_t) {}
-int32_t kit_find_first(const char*, char*, size_t) { return -1; }
-int32_t kit_find_next(int32_t, char*, size_t) { return -1; }
-void kit_find_close(int32_t) {}
+KitSound kit_load_sound(const char*, int32_t, int32_t) { return NO_SOUND; }
+void kit_set_sound_volume(int32_t, KitSound) {}
+int32_t kit_play_sound(KitSound, int32_t, int32_t) { return -1; }
+void kit_stop_sound(KitSound) {}
+void kit_delete_sound(KitSound) {}
+KitSearch kit_find_first(const char*, char*, size_t) { return NO_SEARCH; }
+int32_t kit_find_next(KitSearch, char*, size_t) { return -1; }
+void kit_find_close(KitSearch) {}
+KitFile kit_open_file(const char* path, int32_t mode) { return memory_files::open(path, mode); }
+int32_t kit_read_file(KitFile file, void* bytes, int32_t size) { return memory_files::read(file, bytes, size); }
+int32_t kit_append_file(KitFile file, const void* bytes, int32_t size) {
+  return memory_files::append(file, bytes, size);
+}
+int32_t kit_flush_file(KitFile file) { return memory_files::flush(file); }
+void kit_close_file(KitFile file) { memory_files::close(file); }

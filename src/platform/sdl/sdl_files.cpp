@@ -53,15 +53,15 @@ bool give(const std::string& from, char* name, size_t capacity) {
 
 }  // namespace
 
-int32_t kit_find_first(const char* pattern, char* name, size_t capacity) {
-  if (pattern == nullptr || name == nullptr || capacity == 0) return -1;
+KitSearch kit_find_first(const char* pattern, char* name, size_t capacity) {
+  if (pattern == nullptr || name == nullptr || capacity == 0) return NO_SEARCH;
   const std::string p = pattern;
   const size_t slash = p.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
   const std::string glob = slash == std::string::npos ? p : p.substr(slash + 1);
 
   DIR* dir = opendir(folder.c_str());
-  if (dir == nullptr) return -1;
+  if (dir == nullptr) return NO_SEARCH;
   Search s;
   while (const dirent* e = readdir(dir)) {
     const size_t length = std::strlen(e->d_name);
@@ -72,17 +72,17 @@ int32_t kit_find_first(const char* pattern, char* name, size_t capacity) {
     s.names.emplace_back(e->d_name);
   }
   closedir(dir);
-  if (s.names.empty()) return -1;
+  if (s.names.empty()) return NO_SEARCH;
   std::sort(s.names.begin(), s.names.end());  // std::string compares as unsigned bytes
   give(s.names[0], name, capacity);
   s.next = 1;
   const int32_t handle = next_search++;
   searches.emplace(handle, std::move(s));
-  return handle;
+  return KitSearch{handle};
 }
 
-int32_t kit_find_next(int32_t search, char* name, size_t capacity) {
-  auto it = searches.find(search);
+int32_t kit_find_next(KitSearch search, char* name, size_t capacity) {
+  auto it = searches.find(search.id);
   if (it == searches.end() || name == nullptr) return -1;
   Search& s = it->second;
   while (s.next < s.names.size())
@@ -90,4 +90,4 @@ int32_t kit_find_next(int32_t search, char* name, size_t capacity) {
   return -1;
 }
 
-void kit_find_close(int32_t search) { searches.erase(search); }
+void kit_find_close(KitSearch search) { searches.erase(search.id); }

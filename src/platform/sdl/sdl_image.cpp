@@ -109,7 +109,7 @@ const Image* image_of(int32_t handle) {
 }  // namespace
 
 int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, int32_t down, int32_t width,
-                               int32_t height, int32_t* handles, int32_t for_3d) {
+                               int32_t height, KitImage* handles, int32_t for_3d) {
   (void)for_3d;  // every image is a GL texture, usable in 2D and 3D alike
   if (path == nullptr || handles == nullptr || !sdlk_gl_ready()) return -1;
   if (total <= 0 || across <= 0 || down <= 0 || width <= 0 || height <= 0) return -1;
@@ -148,20 +148,20 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
     return -1;
   }
   sdlk_on_end(release_images);
-  for (int32_t k = 0; k < total; k++) handles[k] = new_image(textures[k], width, height);
+  for (int32_t k = 0; k < total; k++) handles[k] = KitImage{new_image(textures[k], width, height)};
   return 0;
 }
 
-void kit_delete_image(int32_t image) {
-  const Image* im = image_of(image);
+void kit_delete_image(KitImage image) {
+  const Image* im = image_of(image.id);
   if (im == nullptr) return;
   if (sdlk_gl_ready()) glDeleteTextures(1, &im->texture);
-  images[image] = Image{};
+  images[size_t(image.id)] = Image{};
 }
 
-void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float angle, int32_t image,
+void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float angle, KitImage image,
                         int32_t transparent, int32_t mirror) {
-  const Image* im = image_of(image);
+  const Image* im = image_of(image.id);
   if (im == nullptr || !billboard_ready()) return;
   const glm::mat4& view = sdlk_view();
   // The camera's right and up directions in the world: the first two rows of the view's rotation.

@@ -62,14 +62,14 @@ glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
   return m;
 }
 
-int32_t kit_load_model(const char* path) {
-  if (path == nullptr || !sdlk_gl_ready()) return -1;
+KitModel kit_load_model(const char* path) {
+  if (path == nullptr || !sdlk_gl_ready()) return NO_MODEL;
   auto model = std::make_unique<SdlkModel>();
   model->path = path;
   std::string error;
   if (!pmx_read_file(path, model->pmx, error) || !mmd_rig_build(model->pmx, model->rig, error) ||
       !mmd_mesh_build(model->pmx, model->mesh, error))
-    return -1;
+    return NO_MODEL;
   for (const std::string& motion_path : sdlk_find_motions(path)) {
     SdlkMotion m;
     m.path = motion_path;
@@ -81,49 +81,50 @@ int32_t kit_load_model(const char* path) {
   sdlk_on_end(release_all_models);
   if (!sdlk_model_upload(*model)) {
     sdlk_model_release_gpu(*model);
-    return -1;
+    return NO_MODEL;
   }
   models.push_back(std::move(model));
-  return int32_t(models.size() - 1);
+  return KitModel{int32_t(models.size() - 1)};
 }
 
-void kit_set_model_position(int32_t handle, KitVec3 p) {
-  if (SdlkModel* m = sdlk_model(handle)) m->position = glm::vec3(p.x, p.y, p.z);
+void kit_set_model_position(KitModel model, KitVec3 p) {
+  if (SdlkModel* m = sdlk_model(model.id)) m->position = glm::vec3(p.x, p.y, p.z);
 }
 
-void kit_set_model_rotation(int32_t handle, KitVec3 a) {
-  if (SdlkModel* m = sdlk_model(handle)) m->rotation = glm::vec3(a.x, a.y, a.z);
+void kit_set_model_rotation(KitModel model, KitVec3 a) {
+  if (SdlkModel* m = sdlk_model(model.id)) m->rotation = glm::vec3(a.x, a.y, a.z);
 }
 
-int32_t kit_attach_motion(int32_t handle, int32_t motion) {
-  SdlkModel* m = sdlk_model(handle);
-  if (m == nullptr || motion < 0 || size_t(motion) >= m->motions.size() || !m->motions[size_t(motion)].ok) return -1;
+KitMotion kit_attach_motion(KitModel model, int32_t motion) {
+  SdlkModel* m = sdlk_model(model.id);
+  if (m == nullptr || motion < 0 || size_t(motion) >= m->motions.size() || !m->motions[size_t(motion)].ok)
+    return NO_MOTION;
   size_t slot = 0;
   while (slot < m->attachments.size() && m->attachments[slot].motion >= 0) ++slot;
   if (slot == m->attachments.size()) m->attachments.emplace_back();
   m->attachments[slot] = SdlkAttachment{motion, 0.0f, ++m->attach_counter};
   m->pose_dirty = true;
-  return int32_t(slot);
+  return KitMotion{int32_t(slot)};
 }
 
-void kit_detach_motion(int32_t handle, int32_t attach) {
-  SdlkModel* m = sdlk_model(handle);
-  if (SdlkAttachment* a = attachment(m, attach)) {
+void kit_detach_motion(KitModel model, KitMotion attach) {
+  SdlkModel* m = sdlk_model(model.id);
+  if (SdlkAttachment* a = attachment(m, attach.id)) {
     *a = SdlkAttachment{};
     m->pose_dirty = true;
   }
 }
 
-float kit_motion_total_time(int32_t handle, int32_t attach) {
-  SdlkModel* m = sdlk_model(handle);
-  const SdlkAttachment* a = attachment(m, attach);
+float kit_motion_total_time(KitModel model, KitMotion attach) {
+  SdlkModel* m = sdlk_model(model.id);
+  const SdlkAttachment* a = attachment(m, attach.id);
   if (a == nullptr) return -1.0f;
   return float(m->motions[size_t(a->motion)].motion.last_frame);
 }
 
-void kit_set_motion_time(int32_t handle, int32_t attach, float time) {
-  SdlkModel* m = sdlk_model(handle);
-  SdlkAttachment* a = attachment(m, attach);
+void kit_set_motion_time(KitModel model, KitMotion attach, float time) {
+  SdlkModel* m = sdlk_model(model.id);
+  SdlkAttachment* a = attachment(m, attach.id);
   if (a == nullptr) return;
   const float total = float(m->motions[size_t(a->motion)].motion.last_frame);
   if (!(time >= 0.0f)) time = 0.0f;  // also a NaN
@@ -134,8 +135,8 @@ void kit_set_motion_time(int32_t handle, int32_t attach, float time) {
   }
 }
 
-void kit_draw_model(int32_t handle) {
-  SdlkModel* m = sdlk_model(handle);
+void kit_draw_model(KitModel model) {
+  SdlkModel* m = sdlk_model(model.id);
   if (m == nullptr || !sdlk_gl_ready()) return;
   sdlk_update_pose(*m);
   sdlk_model_draw(*m);

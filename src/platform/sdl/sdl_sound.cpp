@@ -135,23 +135,24 @@ void kit_set_sound_data_type(int32_t type) {
   mixer.data_type = type;
 }
 
-int32_t kit_load_sound(const char* path, int32_t buffers, int32_t /*unused*/) {
-  if (!mixer.open || path == nullptr || path[0] == '\0') return -1;
+KitSound kit_load_sound(const char* path, int32_t buffers, int32_t /*unused*/) {
+  if (!mixer.open || path == nullptr || path[0] == '\0') return NO_SOUND;
   Sound s;
   if (mixer.data_type == SOUND_STREAMED) {
     s.music = Mix_LoadMUS(path);
-    if (s.music == nullptr) return -1;
+    if (s.music == nullptr) return NO_SOUND;
   } else {
     s.chunk = Mix_LoadWAV(path);
-    if (s.chunk == nullptr) return -1;
+    if (s.chunk == nullptr) return NO_SOUND;
     s.channels = take_channels(std::clamp(buffers, 1, MAX_BUFFERS));
   }
   const int32_t handle = mixer.next_handle++;
   mixer.sounds.emplace(handle, std::move(s));
-  return handle;
+  return KitSound{handle};
 }
 
-void kit_set_sound_volume(int32_t volume, int32_t sound) {
+void kit_set_sound_volume(int32_t volume, KitSound handle) {
+  const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
   s->volume = sdlk_mixer_volume(volume);
@@ -160,7 +161,8 @@ void kit_set_sound_volume(int32_t volume, int32_t sound) {
 }
 
 // `from_start` is accepted for both values; every play starts at the beginning.
-int32_t kit_play_sound(int32_t sound, int32_t play_type, int32_t /*from_start*/) {
+int32_t kit_play_sound(KitSound handle, int32_t play_type, int32_t /*from_start*/) {
+  const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return -1;
   const bool loop = play_type == PLAY_LOOP;
@@ -177,7 +179,8 @@ int32_t kit_play_sound(int32_t sound, int32_t play_type, int32_t /*from_start*/)
   return Mix_PlayChannel(ch, s->chunk, loop ? -1 : 0) == ch ? 0 : -1;  // a sounding channel restarts
 }
 
-void kit_stop_sound(int32_t sound) {
+void kit_stop_sound(KitSound handle) {
+  const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
   for (int ch : s->channels) Mix_HaltChannel(ch);
@@ -187,7 +190,8 @@ void kit_stop_sound(int32_t sound) {
   }
 }
 
-void kit_delete_sound(int32_t sound) {
+void kit_delete_sound(KitSound handle) {
+  const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
   if (mixer.music_playing == sound) mixer.music_playing = -1;

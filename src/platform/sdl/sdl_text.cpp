@@ -310,19 +310,19 @@ int32_t kit_remove_private_font(const char* path) {
   return 0;
 }
 
-int32_t kit_create_font(const char* face, int32_t size, int32_t, int32_t outline) {
-  if (!sdlk_gl_ready() || !ttf_ready()) return -1;
+KitFont kit_create_font(const char* face, int32_t size, int32_t, int32_t outline) {
+  if (!sdlk_gl_ready() || !ttf_ready()) return NO_FONT;
   if (size < 0) size = DEFAULT_SIZE;  // the kit's default size
-  if (size == 0 || size > MAX_SIZE || outline < 0 || outline > MAX_OUTLINE) return -1;
+  if (size == 0 || size > MAX_SIZE || outline < 0 || outline > MAX_OUTLINE) return NO_FONT;
   auto font = make_font(face_path(face), size, outline);
-  if (!font) return -1;
+  if (!font) return NO_FONT;
   t.fonts.push_back(std::move(font));
-  return static_cast<int32_t>(t.fonts.size() - 1);
+  return KitFont{static_cast<int32_t>(t.fonts.size() - 1)};
 }
 
-void kit_draw_text(int32_t x, int32_t y, uint32_t colour, int32_t font, const char* text, uint32_t edge_colour) {
-  if (font < 0 || static_cast<size_t>(font) >= t.fonts.size()) return;
-  draw_string(t.fonts[font].get(), x, y, colour, text, edge_colour);
+void kit_draw_text(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* text, uint32_t edge_colour) {
+  if (font.id < 0 || static_cast<size_t>(font.id) >= t.fonts.size()) return;
+  draw_string(t.fonts[size_t(font.id)].get(), x, y, colour, text, edge_colour);
 }
 
 void kit_draw_text_default(int32_t x, int32_t y, uint32_t colour, const char* text) {

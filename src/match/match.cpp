@@ -2,13 +2,15 @@
 // the way back to the title.
 #include "match/match.h"
 
-#include "app/input.h"
-#include "app/settings.h"
+#include <cstring>
+
 #include "audio/music.h"
+#include "base/settings.h"
 #include "boxer/blows.h"
 #include "boxer/boxer.h"
+#include "boxer/boxer_model.h"
 #include "match/title.h"
-#include "platform/kit_core.h"
+#include "replay/history.h"
 #include "replay/replay.h"
 #include "view/camera.h"
 
@@ -31,47 +33,47 @@ void start_fight() {
   boxers[1].no_damage = 0;
   boxers[2].no_damage = 0;
   // A punch queued in the last frames of the Intro is thrown as the bell goes.
-  take_queued_action(boxers[1], -1, -1);
-  take_queued_action(boxers[2], -1, -1);
+  take_queued_action(boxers[1], NoState, DefenceKept);
+  take_queued_action(boxers[2], NoState, DefenceKept);
 }
 
-void intro_frame() {
+void intro_frame(uint8_t requests) {
   match.phase_frame += 1;
-  exchange_blows();
+  exchange_blows(requests);
   if (match.phase_frame >= QUEUE_FROM) {
     for (int side = 1; side <= 2; side++) {
-      const int32_t action = read_action(boxers[side]);
-      if (action != ActionNone) boxers[side].queued_action = action;
+      const int32_t action = read_action(side_requests(requests, side));
+      if (action != ActionNone) boxers[side].queued_action = static_cast<Action>(action);
     }
   }
   if (match.phase_frame >= INTRO_FRAMES) start_fight();
 }
 
-void run_phase() {
+void run_phase(uint8_t requests) {
   switch (match.phase) {
     case Intro:
-      intro_frame();
+      intro_frame(requests);
       break;
     case Fight:
       match.phase_frame += 1;
       match.round_timer -= 1;
-      exchange_blows();
+      exchange_blows(requests);
       judge_round();
       break;
     case KnockOut:
       match.phase_frame += 1;
-      exchange_blows();
+      exchange_blows(requests);
       if (match.phase_frame >= KNOCKOUT_FRAMES) next_round();
       break;
     case DoubleKnockOut:
     case TimeUp:
       match.phase_frame += 1;
-      exchange_blows();
+      exchange_blows(requests);
       if (match.phase_frame >= LONG_PAUSE_FRAMES) next_round();
       break;
     case MatchOver:
       match.phase_frame += 1;
-      exchange_blows();
+      exchange_blows(requests);
       if (match.phase_frame >= LONG_PAUSE_FRAMES) return_to_title();
       break;
     default:
@@ -81,7 +83,9 @@ void run_phase() {
 
 }  // namespace
 
-void start_match(int32_t play_mode) {
+void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
+
+void start_match(PlayMode play_mode) {
   init_boxer(boxers[1], 1);
   init_boxer(boxers[2], 2);
   match.phase = Intro;
@@ -95,19 +99,20 @@ void start_match(int32_t play_mode) {
   reset_camera();
 }
 
-void update_match() {
-  if (match.play_mode == Versus) record_replay_frame();
-  else play_replay_frame();
+void update_match(const BattleRequests& requests) {
+  if (match.play_mode == Versus) record_replay_frame(requests.byte);
+  else play_replay_frame(requests.byte);
 
-  run_phase();
+  run_phase(requests.byte);
 
-  // Only R leaves a versus match; a replay or a demo also gives way to a live jab or Enter.
-  if (key_pressed(KEY_R)) {
-    return_to_title();
-  } else if (match.play_mode != Versus &&
-             (read_jab(boxers[1]) || read_jab(boxers[2]) || key_pressed(KEY_RETURN))) {
-    return_to_title();
-  }
+  if (requests.leave) return_to_title();
+}
+
+void step_battle(const BattleRequests& requests) {
+  update_match(requests);
+  step_camera();
+  step_boxer_motion(boxers[1]);
+  step_boxer_motion(boxers[2]);
 }
 
 void judge_round() {

@@ -1,4 +1,6 @@
 // The replay file: what a versus match writes, how playback reads it, and the lists of recent requests.
+#include <cstring>
+
 #include "rules_fixture.h"
 
 namespace {
@@ -19,7 +21,7 @@ TEST_F(ReplayFile, AVersusMatchLeftWithRHoldsExactlyTheFramesPlayed) {
   for (const Case c : {Case{1}, Case{10}, Case{200}}) {
     SCOPED_TRACE(c.r_on);
     rec::reset();
-    std::memset(&input, 0, sizeof input);
+    reset_input();
     write_replay(std::vector<uint8_t>(500, 0x55));  // an older record, to be emptied
     enter_versus();
     const int32_t first = rec::frame();  // battle frame 1
@@ -33,7 +35,7 @@ TEST_F(ReplayFile, AVersusMatchLeftWithRHoldsExactlyTheFramesPlayed) {
       battle_frame();
       ASSERT_EQ(scene, k == c.r_on ? Title : Battle) << "frame " << k;
     }
-    EXPECT_EQ(replay_file, nullptr);
+    EXPECT_EQ(replay_file.id, -1);
     EXPECT_EQ(read_replay(), expected);
   }
 }
@@ -55,12 +57,12 @@ TEST_F(ReplayFile, SimultaneousPressesAreRecordedAsBitsAndPlayBackByPriority) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.byte));
     rec::reset();
-    std::memset(&input, 0, sizeof input);
+    reset_input();
     start_fed_match(Versus);
     create_replay_file();
     for (int32_t key : c.keys) rec::tap_key(rec::frame(), key);
     sample_input();
-    record_replay_frame();
+    record_replay_frame(battle_requests().byte);
     EXPECT_EQ(replay_byte, c.byte);
     release_replay_file();
     EXPECT_EQ(read_replay(), std::vector<uint8_t>{c.byte});
@@ -69,9 +71,9 @@ TEST_F(ReplayFile, SimultaneousPressesAreRecordedAsBitsAndPlayBackByPriority) {
     ASSERT_EQ(open_replay_for_playback(), 0);
     match.play_mode = Replay;
     replay_byte = 0;
-    play_replay_frame();
-    EXPECT_EQ(read_action(boxers[1]), c.red_action);
-    EXPECT_EQ(read_action(boxers[2]), c.blue_action);
+    play_replay_frame(next_replay_byte());
+    EXPECT_EQ(read_action(side_requests(replay_byte, 1)), c.red_action);
+    EXPECT_EQ(read_action(side_requests(replay_byte, 2)), c.blue_action);
     release_replay_file();
   }
 }
@@ -95,13 +97,13 @@ TEST_F(ReplayFile, PlaybackPastTheEndRepeatsTheLastByte) {
     replay_byte = c.before;
     std::vector<uint8_t> played;
     for (size_t k = 0; k < c.played.size(); k++) {
-      play_replay_frame();
+      play_replay_frame(next_replay_byte());
       played.push_back(replay_byte);
     }
     EXPECT_EQ(played, c.played);
     release_replay_file();
     release_replay_file();  // twice is harmless
-    EXPECT_EQ(replay_file, nullptr);
+    EXPECT_EQ(replay_file.id, -1);
   }
 }
 
@@ -111,7 +113,7 @@ TEST_F(ReplayFile, AShortRecordDrivesTheMatchOnWithItsLastRequests) {
   ASSERT_EQ(open_replay_for_playback(), 0);
   start_fed_match(Demo);
   for (int f = 0; f < 181 + 43; f++) {
-    update_match();
+    update_match(battle_requests());
     kit_present();
   }
   EXPECT_EQ(match.phase, Fight);
@@ -131,37 +133,37 @@ TEST_F(ReplayFile, TheHistoryKeepsEachSidesLastSixteenRequestsNewestFirst) {
   ASSERT_EQ(open_replay_for_playback(), 0);
   for (uint8_t b : input_history.red) EXPECT_EQ(b, 0) << "opening for playback clears the lists";
 
-  play_replay_frame();  // 0x21: Uppercut for Red, Jab for Blue
+  play_replay_frame(next_replay_byte());  // 0x21: Uppercut for Red, Jab for Blue
   EXPECT_EQ(input_history.red[0], 1);
   EXPECT_EQ(input_history.blue[0], 2);
-  play_replay_frame();  // 0x00: nothing
+  play_replay_frame(next_replay_byte());  // 0x00: nothing
   EXPECT_EQ(input_history.red[1], 0);
   EXPECT_EQ(input_history.blue[1], 0);
-  play_replay_frame();  // 0x10: Blue only
+  play_replay_frame(next_replay_byte());  // 0x10: Blue only
   EXPECT_EQ(input_history.red[1], 0);
   EXPECT_EQ(input_history.blue[0], 1);
   EXPECT_EQ(input_history.blue[1], 2);
-  for (int k = 0; k < 16; k++) play_replay_frame();
+  for (int k = 0; k < 16; k++) play_replay_frame(next_replay_byte());
   // Seventeen Red entries pushed: the first one (1, from 0x21) is gone.
   const std::vector<uint8_t> red(input_history.red, input_history.red + 16);
   EXPECT_EQ(red, (std::vector<uint8_t>{6, 5, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
   EXPECT_EQ(input_history.blue[2], 0);
   // Past the end the last byte is pushed again.
-  play_replay_frame();
+  play_replay_frame(next_replay_byte());
   EXPECT_EQ(input_history.red[0], 6);
   EXPECT_EQ(input_history.red[1], 6);
   EXPECT_EQ(input_history.red[15], 3);
 }
 
 TEST_F(ReplayFile, WithoutAReplayFolderAVersusMatchRunsUnrecordedAndPGivesOnlyTheDecideSound) {
-  std::filesystem::remove_all("replay");
+  rec::remove_path("replay");
   enter_versus();
-  EXPECT_EQ(replay_file, nullptr);
+  EXPECT_EQ(replay_file.id, -1);
   for (int k = 0; k < 200; k++) {
     if (k % 9 == 0) rec::tap_key(rec::frame(), KEY_D);
     battle_frame();
   }
-  EXPECT_FALSE(std::filesystem::exists("replay"));
+  EXPECT_FALSE(rec::has_file(REPLAY_PATH));
   rec::tap_key(rec::frame(), KEY_R);
   battle_frame();
   ASSERT_EQ(scene, Title);
@@ -187,7 +189,7 @@ TEST_F(ReplayFile, EveryBattleFramePlayedIsOnDiskHoweverTheGameEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     rec::reset();
-    std::memset(&input, 0, sizeof input);
+    reset_input();
     write_replay(std::vector<uint8_t>(40, 0x55));
     rec::tap_key(0, KEY_RETURN);
     rec::tap_key(10, KEY_D);  // the last battle frame's byte is 0x02
@@ -195,7 +197,7 @@ TEST_F(ReplayFile, EveryBattleFramePlayedIsOnDiskHoweverTheGameEnds) {
     if (c.close_at >= 0) rec::close_window_at(c.close_at);
     if (c.r_at >= 0) rec::tap_key(c.r_at, KEY_R);
     run_frame_loop();
-    EXPECT_EQ(replay_file, nullptr);
+    EXPECT_EQ(replay_file.id, -1);
     const std::vector<uint8_t> bytes = read_replay();
     ASSERT_EQ(bytes.size(), c.bytes);
     if (c.bytes == 10) {
@@ -209,9 +211,9 @@ TEST_F(ReplayFile, EachFrameReachesTheFileWhileTheMatchGoesOn) {
   for (int k = 1; k <= 25; k++) {
     if (k % 5 == 0) rec::tap_key(rec::frame(), KEY_UP);
     battle_frame();
-    ASSERT_EQ(std::filesystem::file_size(REPLAY_PATH), static_cast<uintmax_t>(k));
+    ASSERT_EQ(read_replay().size(), static_cast<size_t>(k));
   }
-  ASSERT_NE(replay_file, nullptr);
+  ASSERT_NE(replay_file.id, -1);
   EXPECT_EQ(read_replay()[24], bits::BLUE_UPPERCUT);
 }
 

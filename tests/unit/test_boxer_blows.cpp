@@ -48,7 +48,7 @@ TEST_F(Blows, EveryPunchAgainstEveryDefenceOnEitherSideWithAndWithoutDamage) {
         start_fed_fight();
         Boxer& defender = boxers[defender_side];
         Boxer& attacker = boxers[3 - defender_side];
-        change_state(defender, Straight, c.defence);
+        change_state(defender, Straight, static_cast<Defence>(c.defence));
         defender.state_frame = 4;
         defender.no_damage = no_damage;
         apply_blow(defender, c.action);
@@ -100,7 +100,7 @@ TEST_F(Blows, ABlowThatTakesTheLastHitPointsKnocksDown) {
     start_fed_fight();
     Boxer& blue = boxers[2];
     blue.hp = c.hp;
-    blue.defence = c.defence;
+    blue.defence = static_cast<Defence>(c.defence);
     blue.stun_frames = 7;
     apply_blow(blue, c.action);
     const bool down = c.hp_after == 0;

@@ -1,8 +1,6 @@
-// The per-frame input snapshot and each side's punch requests.
+// The per-frame input snapshot and each side's live punch requests.
 #pragma once
 #include <cstdint>
-
-struct Boxer;
 
 struct InputSnapshot {
   uint8_t key_now[256];   // keyboard of this frame by DirectInput scan code; 1 down, 0 up
@@ -15,9 +13,8 @@ struct InputSnapshot {
 };
 extern InputSnapshot input;
 
-// A punch request; Action n starts BoxerState n + 1.
-enum Action : int32_t { ActionNone = -1, ActionJab = 0, ActionStraight = 1, ActionHook = 2, ActionUppercut = 3 };
-
+// Every key up, every pad empty and none counted, as at start-up.
+void reset_input();
 // Samples the keyboard and both joypads; first thing in every frame.
 void sample_input();
 // 1 if `key` went down in this frame (down now, up in the previous frame), else 0.
@@ -25,10 +22,10 @@ int32_t key_pressed(int32_t key);
 // For a side's joypad: index 0 stick X, 1 stick Y, 2..5 the two-bit code of buttons 1..4 (0 up, 1 pressed,
 // 2 released, 3 held). 0 for a side other than 1 or 2.
 int32_t read_pad(int side, int index);
-// Live requests of the boxer's side, in every play mode: non-zero for a request.
-int32_t read_uppercut(const Boxer& boxer);
-int32_t read_hook(const Boxer& boxer);
-int32_t read_straight(const Boxer& boxer);
-int32_t read_jab(const Boxer& boxer);
-// The boxer's requested Action of this frame: live in Versus play, from replay_byte in Replay and Demo.
-int32_t read_action(const Boxer& boxer);
+// Live requests of a side (1 Red, 2 Blue), in every play mode: non-zero for a request.
+int32_t read_uppercut(int side);
+int32_t read_hook(int side);
+int32_t read_straight(int side);
+int32_t read_jab(int side);
+// A side's four live requests as its nibble of the request byte.
+uint8_t live_requests(int side);

@@ -20,10 +20,10 @@ class BoxerModelTest : public ::testing::Test {
     for (int side = 1; side <= 2; ++side) {
       boxers[side] = Boxer{};
       boxers[side].side = int8_t(side);
-      boxers[side].pending_attack = -1;
-      boxers[side].queued_action = -1;
+      boxers[side].pending_attack = ActionNone;
+      boxers[side].queued_action = ActionNone;
     }
-    for (int32_t& s : slots) s = -1;
+    for (KitSound& s : slots) s = NO_SOUND;
     for (int32_t slot = SND_JAB; slot <= SND_DOWN; ++slot)
       slots[slot] = kit_load_sound(("slot" + std::to_string(slot)).c_str(), 1, -1);
     saved_slots = sound_bank.slots;
@@ -36,17 +36,18 @@ class BoxerModelTest : public ::testing::Test {
     std::vector<int32_t> out;
     for (const KitCall& c : rec::calls_of("play_sound"))
       for (int32_t slot = 0; slot < SOUND_SLOTS; ++slot)
-        if (slots[slot] != -1 && slots[slot] == int32_t(c.args[0])) out.push_back(slot);
+        if (slots[slot].id != -1 && slots[slot].id == int32_t(c.args[0])) out.push_back(slot);
     return out;
   }
   // The boxer enters a state the way change_state does: frame 0, then the motion follows.
   static void enter(int side, int32_t state) {
-    boxers[side].state = state;
+    boxers[side].state = static_cast<BoxerState>(state);
     boxers[side].state_frame = 0;
     attach_state_motion(side, state);
   }
-  // One drawn frame of a side, then the state's frame advances as the rules would.
+  // One battle frame of a side: its motion steps, it is drawn, then the state's frame advances as the rules would.
   static void draw_and_step(int side) {
+    step_boxer_motion(boxers[side]);
     draw_boxer(boxers[side]);
     boxers[side].state_frame += 1;
   }
@@ -58,8 +59,8 @@ class BoxerModelTest : public ::testing::Test {
     return out;
   }
 
-  int32_t slots[SOUND_SLOTS];
-  int32_t* saved_slots = nullptr;
+  KitSound slots[SOUND_SLOTS];
+  KitSound* saved_slots = nullptr;
 };
 
 TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
@@ -70,10 +71,10 @@ TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
   auto loads = rec::calls_of("load_model");
   EXPECT_EQ(loads[0].text, "model/player_red.pmx");
   EXPECT_EQ(loads[1].text, "model/player_blue.pmx");
-  EXPECT_EQ(boxer_models[1].model_handle, int32_t(loads[0].args[0]));
-  EXPECT_EQ(boxer_models[2].model_handle, int32_t(loads[1].args[0]));
+  EXPECT_EQ(boxer_models[1].model_handle.id, int32_t(loads[0].args[0]));
+  EXPECT_EQ(boxer_models[2].model_handle.id, int32_t(loads[1].args[0]));
   for (int side = 1; side <= 2; ++side) {
-    EXPECT_EQ(boxer_models[side].attach_index, -1);
+    EXPECT_EQ(boxer_models[side].attach_index.id, -1);
     EXPECT_EQ(boxer_models[side].anim_time, 0.0);
     EXPECT_EQ(boxer_models[side].anim_total, 0.0);
   }
@@ -88,25 +89,25 @@ TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
 TEST_F(BoxerModelTest, ModelThatFailsLeavesMinusOneAndTheOtherSideGoesOn) {
   rec::fail_path("model/player_blue.pmx");
   load_boxer_models();
-  EXPECT_NE(boxer_models[1].model_handle, -1);
-  EXPECT_EQ(boxer_models[2].model_handle, -1);
+  EXPECT_NE(boxer_models[1].model_handle.id, -1);
+  EXPECT_EQ(boxer_models[2].model_handle.id, -1);
   enter(2, Stance);
-  EXPECT_EQ(boxer_models[2].attach_index, -1);
+  EXPECT_EQ(boxer_models[2].attach_index.id, -1);
   EXPECT_EQ(boxer_models[2].anim_total, -1.0);
   // Blue's frames still run (and sound) with nothing to draw; Red is unaffected.
   enter(1, Stance);
   for (int i = 0; i < 3; ++i) { draw_and_step(1); draw_and_step(2); }
-  EXPECT_EQ(times_of(boxer_models[1].model_handle), (std::vector<float>{0, 1, 2}));
+  EXPECT_EQ(times_of(boxer_models[1].model_handle.id), (std::vector<float>{0, 1, 2}));
   EXPECT_EQ(rec::calls_of("draw_model").size(), 6u);
 }
 
 TEST_F(BoxerModelTest, AttachReplacesTheMotionAndReadsItsLength) {
   load_boxer_models();
   rec::set_motion_length(42.0f);
-  const int32_t red = boxer_models[1].model_handle;
+  const int32_t red = boxer_models[1].model_handle.id;
   enter(1, Stance);
   EXPECT_TRUE(rec::calls_of("detach_motion").empty());  // nothing attached yet
-  EXPECT_EQ(boxer_models[1].attach_index, 0);
+  EXPECT_EQ(boxer_models[1].attach_index.id, 0);
   EXPECT_EQ(boxer_models[1].anim_total, 42.0);
   EXPECT_EQ(boxer_models[1].anim_time, 0.0);
   rec::clear_log();
@@ -116,12 +117,12 @@ TEST_F(BoxerModelTest, AttachReplacesTheMotionAndReadsItsLength) {
   EXPECT_EQ(rec::calls_of("attach_motion")[0].args[1], double(HitByHook));
   // A motion number the model lacks: no attachment, total -1, and no detach of a -1 index later.
   enter(1, 16);
-  EXPECT_EQ(boxer_models[1].attach_index, -1);
+  EXPECT_EQ(boxer_models[1].attach_index.id, -1);
   EXPECT_EQ(boxer_models[1].anim_total, -1.0);
   rec::clear_log();
   enter(1, Stance);
   EXPECT_TRUE(rec::calls_of("detach_motion").empty());
-  EXPECT_EQ(boxer_models[1].attach_index, 0);
+  EXPECT_EQ(boxer_models[1].attach_index.id, 0);
 }
 
 TEST_F(BoxerModelTest, MotionStepsOneFramePerDrawAndLoopsWhileStanding) {
@@ -131,8 +132,8 @@ TEST_F(BoxerModelTest, MotionStepsOneFramePerDrawAndLoopsWhileStanding) {
   enter(2, Stance);
   for (int i = 0; i < 7; ++i) { draw_and_step(1); draw_and_step(2); }
   const std::vector<float> looped{0, 1, 2, 0, 1, 2, 0};
-  EXPECT_EQ(times_of(boxer_models[1].model_handle), looped);
-  EXPECT_EQ(times_of(boxer_models[2].model_handle), looped);
+  EXPECT_EQ(times_of(boxer_models[1].model_handle.id), looped);
+  EXPECT_EQ(times_of(boxer_models[2].model_handle.id), looped);
   // Each frame sets the time before drawing, and Red is drawn before Blue.
   auto ops = rec::ops();
   std::vector<std::string> frame(ops.end() - 4, ops.end());
@@ -141,7 +142,7 @@ TEST_F(BoxerModelTest, MotionStepsOneFramePerDrawAndLoopsWhileStanding) {
   rec::clear_log();
   enter(1, Jab);
   draw_and_step(1);
-  EXPECT_EQ(times_of(boxer_models[1].model_handle), (std::vector<float>{0}));
+  EXPECT_EQ(times_of(boxer_models[1].model_handle.id), (std::vector<float>{0}));
 }
 
 TEST_F(BoxerModelTest, KnockedOutBoxerHoldsItsLastPoseWhileTheOtherKeepsLooping) {
@@ -151,9 +152,9 @@ TEST_F(BoxerModelTest, KnockedOutBoxerHoldsItsLastPoseWhileTheOtherKeepsLooping)
   enter(2, DownByJab);
   boxers[2].knocked_out = 1;
   for (int i = 0; i < 9; ++i) { draw_and_step(1); draw_and_step(2); }
-  EXPECT_EQ(times_of(boxer_models[1].model_handle), (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
+  EXPECT_EQ(times_of(boxer_models[1].model_handle.id), (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
   // Blue's time runs past the end; the kit shows the last pose for any time beyond it.
-  EXPECT_EQ(times_of(boxer_models[2].model_handle), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(times_of(boxer_models[2].model_handle.id), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_GE(boxer_models[2].anim_time, boxer_models[2].anim_total);
 }
 
@@ -183,7 +184,7 @@ TEST_F(BoxerModelTest, CueTableSoundsAtMostOneSlotPerFrame) {
   for (const CueCase& c : cases) {
     rec::clear_log();
     Boxer b = boxers[1];
-    b.state = c.state;
+    b.state = static_cast<BoxerState>(c.state);
     b.state_frame = c.state_frame;
     play_boxer_cues(b);
     std::vector<int32_t> expected;

@@ -1,20 +1,20 @@
 // A battle picture set up for the view tests: a match, two boxers, fonts with telling handles, the recording kit.
 #pragma once
-#include <gtest/gtest.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "app/frame_loop.h"
-#include "app/settings.h"
+#include "base/fonts.h"
+#include "base/frame_counter.h"
+#include "base/settings.h"
 #include "audio/sound_bank.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
-#include "kit_record.h"
+#include "game_fixture.h"
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "replay/history.h"
 #include "replay/replay.h"
 #include "view/camera.h"
 #include "view/effects.h"
@@ -23,16 +23,15 @@
 // The font handles are their sizes, so a drawn text tells which font it used.
 inline constexpr int32_t F16 = 16, F20 = 20, F40 = 40, F80 = 80;
 
-class ViewTest : public ::testing::Test {
+class ViewTest : public GameTest {
  protected:
   void SetUp() override {
-    rec::reset();
-    settings = Settings{};
+    GameTest::SetUp();
     settings.PLAYER_HP[1] = 1000;
     settings.PLAYER_HP[2] = 1000;
     settings.MOVE_CAMERA = 1;
     settings.SHOW_EFFECT = 1;
-    fonts = FontSet{F16, F20, F40, F80};
+    fonts = FontSet{KitFont{F16}, KitFont{F20}, KitFont{F40}, KitFont{F80}};
     match = MatchState{Fight, 50, 1, 0, 0, 1800, 0.0, Versus};
     for (int side = 1; side <= 2; side++) {
       boxers[side] = Boxer{};
@@ -41,11 +40,9 @@ class ViewTest : public ::testing::Test {
       boxers[side].shown_hp = 1000.0;
       boxers[side].state = Stance;
       boxers[side].state_frame = 20;
-      boxers[side].pending_attack = -1;
-      boxers[side].queued_action = -1;
-      boxer_models[side] = BoxerModel{-1, -1, 0.0, 0.0};
+      boxers[side].pending_attack = ActionNone;
+      boxers[side].queued_action = ActionNone;
     }
-    camera_shot = CameraShot{SideView, 0};
     std::memset(&input_history, 0, sizeof input_history);
     frame_counter = 30;  // the play-mode label is showing
     load_effect_sheets();
@@ -55,10 +52,15 @@ class ViewTest : public ::testing::Test {
   void TearDown() override {
     release_effect_sheets();
     release_sound_bank();
+    GameTest::TearDown();
   }
 
-  // Draws one battle frame and returns the number of the frame just drawn.
+  // Steps what the rules drive on screen (the camera and the motions, as a battle step does after the rules), then
+  // draws one battle frame; returns the number of the frame just drawn.
   int32_t draw_frame() {
+    step_camera();
+    step_boxer_motion(boxers[1]);
+    step_boxer_motion(boxers[2]);
     const int32_t f = rec::frame();
     draw_battle();
     kit_present();

@@ -1,13 +1,10 @@
-// The per-frame input snapshot and each side's punch requests.
-#include "app/input.h"
+// The per-frame input snapshot and each side's live punch requests.
+#include "base/input.h"
 
 #include <cstring>
 
-#include "boxer/boxer.h"
-#include "match/match.h"
-#include "match/title.h"
-#include "platform/kit.h"
-#include "replay/replay.h"
+#include "base/request.h"
+#include "platform/kit_core.h"
 
 InputSnapshot input;
 
@@ -22,6 +19,8 @@ int32_t request(int side, int pad_index, int32_t red_key, int32_t blue_key) {
 }
 
 }  // namespace
+
+void reset_input() { std::memset(&input, 0, sizeof input); }
 
 void sample_input() {
   std::memcpy(input.key_prev, input.key_now, sizeof input.key_now);
@@ -49,24 +48,16 @@ int32_t read_pad(int side, int index) {
   return 2 * ((input.pad_prev[pad] & bit) != 0 ? 1 : 0) + ((input.pad_now[pad] & bit) != 0 ? 1 : 0);
 }
 
-int32_t read_uppercut(const Boxer& boxer) { return request(boxer.side, 2, KEY_W, KEY_UP); }
-int32_t read_hook(const Boxer& boxer) { return request(boxer.side, 5, KEY_A, KEY_LEFT); }
-int32_t read_straight(const Boxer& boxer) { return request(boxer.side, 4, KEY_S, KEY_DOWN); }
-int32_t read_jab(const Boxer& boxer) { return request(boxer.side, 3, KEY_D, KEY_RIGHT); }
+int32_t read_uppercut(int side) { return request(side, 2, KEY_W, KEY_UP); }
+int32_t read_hook(int side) { return request(side, 5, KEY_A, KEY_LEFT); }
+int32_t read_straight(int side) { return request(side, 4, KEY_S, KEY_DOWN); }
+int32_t read_jab(int side) { return request(side, 3, KEY_D, KEY_RIGHT); }
 
-int32_t read_action(const Boxer& boxer) {
-  if (match.play_mode == Versus) {
-    if (read_uppercut(boxer)) return ActionUppercut;
-    if (read_hook(boxer)) return ActionHook;
-    if (read_straight(boxer)) return ActionStraight;
-    if (read_jab(boxer)) return ActionJab;
-    return ActionNone;
-  }
-  // Replay and Demo: this frame's byte, Red in the low four bits and Blue in the high four.
-  const uint32_t bits = boxer.side == 1 ? (replay_byte & 0x0Fu) : ((replay_byte >> 4) & 0x0Fu);
-  if (bits & 0x01u) return ActionUppercut;
-  if (bits & 0x08u) return ActionHook;
-  if (bits & 0x04u) return ActionStraight;
-  if (bits & 0x02u) return ActionJab;
-  return ActionNone;
+uint8_t live_requests(int side) {
+  uint8_t n = 0;
+  if (read_uppercut(side)) n |= REQUEST_UPPERCUT;
+  if (read_jab(side)) n |= REQUEST_JAB;
+  if (read_straight(side)) n |= REQUEST_STRAIGHT;
+  if (read_hook(side)) n |= REQUEST_HOOK;
+  return n;
 }

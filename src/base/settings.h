@@ -1,4 +1,4 @@
-// The game's settings, read once at start-up from option.ini, and the shared fonts.
+// The game's settings, read once at start-up from option.ini.
 #pragma once
 #include <cstdint>
 
@@ -18,19 +18,12 @@ extern Settings settings;
 // Reads one integer: the value of `key` in `[section]` of the INI file at `path`, or `fallback` when the file,
 // section or key is missing or the value does not start with a decimal number (rules in settings.cpp).
 int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path);
+// The longest settings file read: bytes past this are taken as the end of the file.
+inline constexpr int32_t SETTINGS_MAX_BYTES = 1 << 20;
+
 // Fills `settings` from the file, keys in their fixed order.
 void read_settings(const char* path);
+// Every setting 0, as before the file is read.
+void reset_settings();
 // Starting (and maximum) hit points of a side (1 Red, 2 Blue); 0 for any other side.
 int32_t start_hp(int side);
-
-// The four outlined fonts of the face "FAMania"; -1 where creation failed.
-struct FontSet {
-  int32_t font16;  // size 16, outline 1: the REVERSAL and CRITICAL notices
-  int32_t font20;  // size 20, outline 2: version text, stars, time-up shares, input history
-  int32_t font40;  // size 40, outline 2: title lines, round timer, replay labels
-  int32_t font80;  // size 80, outline 4: round announcements and results
-};
-extern FontSet fonts;
-
-inline constexpr const char* FONT_PATH = "font/FAMania/FAMania2.6.TTF";
-inline constexpr const char* FONT_FACE = "FAMania";

@@ -28,8 +28,8 @@ TEST_F(BoxerRules, EachPunchLaunchesOpensAndEndsOnItsFrames) {
     SCOPED_TRACE(c.name);
     start_fed_fight();
     Boxer& red = boxers[1];
-    replay_byte = request_bit(1, c.action);
-    update_boxer(red);
+    replay_byte = side_bit(1, c.action);
+    step_boxer(red);
     ASSERT_EQ(red.state, c.state);
     ASSERT_EQ(red.state_frame, 0);
     ASSERT_EQ(red.defence, c.entry_defence);
@@ -39,12 +39,12 @@ TEST_F(BoxerRules, EachPunchLaunchesOpensAndEndsOnItsFrames) {
     replay_byte = 0;
     for (int32_t k = 1; k <= c.end; k++) {
       const double drift_before = match.ring_drift;
-      update_boxer(red);
+      step_boxer(red);
       if (match.ring_drift != drift_before) drift_frames++;
       if (red.pending_attack != -1) {
         EXPECT_EQ(red.pending_attack, c.action) << "frame " << k;
         launched.push_back(k);
-        red.pending_attack = -1;  // the exchange takes it in the same frame
+        red.pending_attack = ActionNone;  // the exchange takes it in the same frame
       }
       if (k < c.end) {
         ASSERT_EQ(red.state, c.state) << "frame " << k;
@@ -86,14 +86,14 @@ TEST_F(BoxerRules, QueueWindowsKeepTheLastRequestFromTheirFirstFrameToTheEnd) {
     SCOPED_TRACE(c.name);
     start_fed_fight();
     Boxer& red = boxers[1];
-    replay_byte = request_bit(1, c.punch);
-    update_boxer(red);
+    replay_byte = side_bit(1, c.punch);
+    step_boxer(red);
     for (int32_t k = 1; k <= c.end; k++) {
       replay_byte = 0;
       for (auto [frame, action] : c.asks)
-        if (frame == k) replay_byte = request_bit(1, action);
-      update_boxer(red);
-      red.pending_attack = -1;
+        if (frame == k) replay_byte = side_bit(1, action);
+      step_boxer(red);
+      red.pending_attack = ActionNone;
       if (k < c.end) {
         ASSERT_EQ(red.state, c.punch + 1) << "frame " << k;
       }
@@ -133,13 +133,13 @@ TEST_F(BoxerRules, ReactionsEndAfterTheirLengthAndTakeAPunchQueuedInTheirLastFra
     SCOPED_TRACE(c.name);
     start_fed_fight();
     Boxer& red = boxers[1];
-    red.defence = c.defence;
+    red.defence = static_cast<Defence>(c.defence);
     apply_blow(red, c.blow);
     ASSERT_EQ(red.state, c.reaction);
     ASSERT_EQ(red.stun_frames, c.length);
     for (int32_t k = 1; k <= c.length; k++) {
       replay_byte = (k == c.ask_at) ? bits::RED_JAB : 0;
-      update_boxer(red);
+      step_boxer(red);
       if (k < c.length) {
         ASSERT_EQ(red.state, c.reaction) << "frame " << k;
       }
@@ -157,7 +157,7 @@ TEST_F(BoxerRules, OnlyAPunchOutOfAHitOrGuardReactionIsAReversal) {
     SCOPED_TRACE(state);
     start_fed_fight();
     Boxer& red = boxers[1];
-    change_state(red, state, Guard);
+    change_state(red, static_cast<BoxerState>(state), Guard);
     red.queued_action = ActionHook;
     take_queued_action(red, Stance, Guard);
     const bool reaction = (state >= HitByJab && state <= HitByUppercut) || state == GuardLight || state == GuardHeavy;
@@ -179,20 +179,20 @@ TEST_F(BoxerRules, NoticesLastNinetyFramesAndASecondReversalStartsThemAgain) {
   };
   reverse();
   red.critical_notice = 1;
-  for (int k = 1; k <= 50; k++) update_boxer(red);
+  for (int k = 1; k <= 50; k++) step_boxer(red);
   EXPECT_EQ(red.reversal_timer, 50);
   reverse();
   EXPECT_EQ(red.reversal_timer, 0);
-  for (int k = 51; k <= 89; k++) update_boxer(red);
+  for (int k = 51; k <= 89; k++) step_boxer(red);
   EXPECT_EQ(red.critical_notice, 1);
-  update_boxer(red);  // the 90th frame of CRITICAL
+  step_boxer(red);  // the 90th frame of CRITICAL
   EXPECT_EQ(red.critical_notice, 0);
   EXPECT_EQ(red.critical_timer, 0);
   EXPECT_EQ(red.reversal_notice, 1);
-  for (int k = 1; k <= 49; k++) update_boxer(red);
+  for (int k = 1; k <= 49; k++) step_boxer(red);
   EXPECT_EQ(red.reversal_notice, 1);
   EXPECT_EQ(red.reversal_timer, 89);
-  update_boxer(red);
+  step_boxer(red);
   EXPECT_EQ(red.reversal_notice, 0);
   EXPECT_EQ(red.reversal_timer, 0);
 }
@@ -215,7 +215,7 @@ TEST_F(BoxerRules, TheGaugeTrailsDownByA180thOfTheStartAndStopsAtHp) {
     double previous = blue.shown_hp;
     int frames = 0;
     while (blue.shown_hp > blue.hp && frames < 1000) {
-      update_boxer(blue);
+      step_boxer(blue);
       frames++;
       ASSERT_GE(blue.shown_hp, blue.hp);
       if (blue.shown_hp > blue.hp) {
@@ -263,10 +263,10 @@ TEST_F(BoxerRules, ForwardPunchesScrollTheFloorEachSideItsOwnWay) {
     SCOPED_TRACE(testing::Message() << "side " << c.side << " action " << c.action);
     start_fed_fight();
     if (c.knocked_side) boxers[c.knocked_side].knocked_out = 1;
-    replay_byte = request_bit(c.side, c.action);
-    update_boxer(boxers[c.side]);
+    replay_byte = side_bit(c.side, c.action);
+    step_boxer(boxers[c.side]);
     replay_byte = 0;
-    update_boxer(boxers[c.side]);
+    step_boxer(boxers[c.side]);
     EXPECT_EQ(match.ring_drift, c.per_frame);
   }
 }
@@ -276,7 +276,7 @@ TEST_F(BoxerRules, LockedControlsIgnoreRequestsButTheFloorAndNoticesRunOn) {
   Boxer& red = boxers[1];
   ASSERT_EQ(red.controls_locked, 1);
   replay_byte = bits::RED_JAB;
-  update_boxer(red);
+  step_boxer(red);
   EXPECT_EQ(red.state, Stance);
   EXPECT_EQ(red.state_frame, 0);  // -1 after init, 0 after the first frame
   EXPECT_EQ(red.queued_action, -1);
@@ -285,7 +285,7 @@ TEST_F(BoxerRules, LockedControlsIgnoreRequestsButTheFloorAndNoticesRunOn) {
   change_state(red, Jab, Exposed);
   red.reversal_notice = 1;
   const double drift_before = match.ring_drift;
-  for (int i = 0; i < 5; i++) update_boxer(red);
+  for (int i = 0; i < 5; i++) step_boxer(red);
   EXPECT_DOUBLE_EQ(match.ring_drift - drift_before, 5 * static_cast<double>(0.02f));
   EXPECT_EQ(red.reversal_timer, 5);
   EXPECT_EQ(red.pending_attack, -1);

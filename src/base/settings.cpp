@@ -5,15 +5,16 @@
 // The first occurrence of a key under its section counts. A value is read as an optional sign and the decimal digits
 // that follow; reading stops at the first other character ("12abc" gives 12). A value with no digits at its start
 // ("abc", empty) gives the fallback. A number beyond 32 bits gives the nearest 32-bit value (2147483647 or
-// -2147483648). Lines longer than 4095 bytes are cut there.
-#include <cstdio>
+// -2147483648). Lines longer than 4095 bytes are cut there. The file is read through the kit, so only a regular file
+// is read, and never more than SETTINGS_MAX_BYTES of it.
+#include "base/settings.h"
+
 #include <cstring>
 #include <string_view>
 
-#include "app/settings.h"
+#include "platform/kit_files.h"
 
 Settings settings;
-FontSet fonts = {-1, -1, -1, -1};
 
 namespace {
 
@@ -51,25 +52,59 @@ int32_t parse_value(std::string_view v, int32_t fallback) {
   return value >= 2147483647LL ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// The file's bytes, read through the kit in blocks, at most SETTINGS_MAX_BYTES of them.
+struct IniStream {
+  KitFile file;     // the open file
+  char block[512];  // bytes read and not yet taken
+  int32_t at;       // next byte of block to take
+  int32_t held;     // bytes in block
+  int32_t total;    // bytes read from the file so far
+};
+
+// The next byte of the file, or -1 at its end.
+int next_byte(IniStream& s) {
+  if (s.at == s.held) {
+    const int32_t room = SETTINGS_MAX_BYTES - s.total;
+    if (room <= 0) return -1;
+    const int32_t n = kit_read_file(s.file, s.block, room < int32_t(sizeof s.block) ? room : int32_t(sizeof s.block));
+    if (n <= 0) return -1;
+    s.at = 0;
+    s.held = n;
+    s.total += n;
+  }
+  return static_cast<unsigned char>(s.block[s.at++]);
+}
+
+// One line into `line` (through its '\n', at most size - 1 bytes, ended by a NUL); the rest of a longer line is
+// skipped. False at the end of the file.
+bool next_line(IniStream& s, char* line, size_t size) {
+  size_t n = 0;
+  int c = 0;
+  while (n + 1 < size && (c = next_byte(s)) != -1) {
+    line[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  line[n] = '\0';
+  if (n == 0) return false;
+  if (n + 1 == size && line[n - 1] != '\n') {  // too long: skip the rest of it
+    while ((c = next_byte(s)) != -1 && c != '\n') {
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path) {
   if (section == nullptr || key == nullptr || path == nullptr) return fallback;
-  std::FILE* f = std::fopen(path, "rb");
-  if (f == nullptr) return fallback;
+  IniStream stream{kit_open_file(path, FILE_READ), {}, 0, 0, 0};
+  if (stream.file.id == -1) return fallback;
   char line[4096];
   bool in_section = false;
   bool first_line = true;
   int32_t result = fallback;
-  for (;;) {
-    line[sizeof line - 1] = 1;  // fgets puts its end mark here only when it filled the buffer
-    if (std::fgets(line, sizeof line, f) == nullptr) break;
+  while (next_line(stream, line, sizeof line)) {
     size_t len = std::strlen(line);  // a NUL byte in the line ends it early
-    if (line[sizeof line - 1] == '\0' && line[sizeof line - 2] != '\n') {  // too long: skip the rest of it
-      int c;
-      while ((c = std::fgetc(f)) != EOF && c != '\n') {
-      }
-    }
     std::string_view s(line, len);
     if (first_line && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
     first_line = false;
@@ -87,7 +122,7 @@ int32_t read_ini_int(const char* section, const char* key, int32_t fallback, con
     result = parse_value(trim(s.substr(eq + 1)), fallback);
     break;
   }
-  std::fclose(f);
+  kit_close_file(stream.file);
   return result;
 }
 
@@ -103,5 +138,7 @@ void read_settings(const char* path) {
   settings.MOVE_CAMERA = read_ini_int("Gameplay", "MOVE_CAMERA", 0, path);
   settings.SHOW_EFFECT = read_ini_int("Gameplay", "SHOW_EFFECT", 0, path);
 }
+
+void reset_settings() { settings = Settings{}; }
 
 int32_t start_hp(int side) { return side == 1 || side == 2 ? settings.PLAYER_HP[side] : 0; }

@@ -1,14 +1,11 @@
 // The input snapshot and the punch reads: keys on the frame they go down, pad codes, priority, pads, replay bytes.
-#include "boxer/boxer.h"
-#include "test_shell_fixture.h"
+#include <cstring>
+
+#include "app/battle_frame.h"
+#include "base/request.h"
+#include "app_fixture.h"
 
 namespace {
-
-Boxer side_boxer(int side) {
-  Boxer b{};
-  b.side = static_cast<int8_t>(side);
-  return b;
-}
 
 // Draws nothing; moves the recording kit to the next frame and samples it.
 void next_frame() {
@@ -22,13 +19,13 @@ TEST_F(ShellTest, HeldKeyRequestsOnlyOnTheFrameItGoesDown) {
   rec::key_down(0, KEY_D);  // already down when the game starts: pressed on the first frame
   rec::key_up(60, KEY_D);
   rec::key_down(62, KEY_D);
-  const Boxer red = side_boxer(1);
+  const int red = 1;
   sample_input();
   std::vector<int32_t> frames_with_jab;
   for (int32_t f = 0; f < 64; f++) {
     const int32_t jab = read_jab(red);
     if (jab) frames_with_jab.push_back(f);
-    read_action(red);  // the other reads of the frame take nothing away from the snapshot
+    read_action(live_requests(red));  // the other reads of the frame take nothing away from the snapshot
     read_uppercut(red);
     EXPECT_EQ(read_jab(red), jab);
     next_frame();
@@ -41,13 +38,13 @@ TEST_F(ShellTest, HeldPadButtonRequestsEveryFrameAndOnRelease) {
   input.pad_count = 1;
   rec::pad_bits(1, 1, 0x20);  // button 2: the jab
   rec::pad_bits(5, 1, 0);
-  const Boxer red = side_boxer(1);
+  const int red = 1;
   const int32_t expected[] = {0, 1, 3, 3, 3, 2, 0};
   sample_input();
   for (int32_t f = 0; f < 7; f++) {
     EXPECT_EQ(read_pad(1, 3), expected[f]) << f;
     EXPECT_EQ(read_jab(red), expected[f]) << f;
-    EXPECT_EQ(read_action(red), expected[f] ? ActionJab : ActionNone) << f;
+    EXPECT_EQ(read_action(live_requests(red)), expected[f] ? ActionJab : ActionNone) << f;
     next_frame();
   }
 }
@@ -70,7 +67,7 @@ TEST_F(ShellTest, PunchPriorityIsUppercutHookStraightJab) {
   for (const auto& c : cases) {
     for (int32_t pads : {0, 2}) {
       rec::reset();
-      std::memset(&input, 0, sizeof input);
+      reset_input();
       rec::set_pad_count(pads);
       input.pad_count = pads;
       for (int32_t k : c.red_keys) {
@@ -80,8 +77,8 @@ TEST_F(ShellTest, PunchPriorityIsUppercutHookStraightJab) {
       rec::pad_bits(0, 1, c.pad_bits);
       rec::pad_bits(0, 2, c.pad_bits);
       sample_input();
-      EXPECT_EQ(read_action(side_boxer(1)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
-      EXPECT_EQ(read_action(side_boxer(2)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
+      EXPECT_EQ(read_action(live_requests(1)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
+      EXPECT_EQ(read_action(live_requests(2)), c.expected) << "pads " << pads << " bits " << c.pad_bits;
     }
   }
 }
@@ -96,7 +93,7 @@ TEST_F(ShellTest, SidesWithAPadIgnoreTheirKeys) {
   for (const auto& c : cases) {
     for (bool by_pad : {false, true}) {
       rec::reset();
-      std::memset(&input, 0, sizeof input);
+      reset_input();
       rec::set_pad_count(c.pads);
       input.pad_count = c.pads;
       if (by_pad) {
@@ -108,8 +105,8 @@ TEST_F(ShellTest, SidesWithAPadIgnoreTheirKeys) {
       }
       for (int32_t k : {KEY_ESCAPE, KEY_RETURN, KEY_P, KEY_R}) rec::tap_key(0, k);
       sample_input();
-      EXPECT_EQ(read_action(side_boxer(1)), by_pad ? c.red_by_pad : c.red_by_keys) << c.pads << by_pad;
-      EXPECT_EQ(read_action(side_boxer(2)), by_pad ? c.blue_by_pad : c.blue_by_keys) << c.pads << by_pad;
+      EXPECT_EQ(read_action(live_requests(1)), by_pad ? c.red_by_pad : c.red_by_keys) << c.pads << by_pad;
+      EXPECT_EQ(read_action(live_requests(2)), by_pad ? c.blue_by_pad : c.blue_by_keys) << c.pads << by_pad;
       for (int32_t k : {KEY_ESCAPE, KEY_RETURN, KEY_P, KEY_R}) EXPECT_EQ(key_pressed(k), 1) << k;
     }
   }
@@ -122,20 +119,20 @@ TEST_F(ShellTest, PadCountIsFixedAtLoading) {
   for (const auto& c : cases) {
     rec::reset();
     rec::set_pad_count(c.at_load);
-    std::filesystem::current_path(folder_);
     load_game();
     rec::set_pad_count(c.later);
     rec::pad_bits(0, 1, 0x20);
     rec::tap_key(rec::frame(), KEY_D);
     sample_input();
     EXPECT_EQ(input.pad_count, c.at_load);
-    EXPECT_EQ(read_jab(side_boxer(1)), c.red_jab_by_key) << c.at_load;
+    EXPECT_EQ(read_jab(1), c.red_jab_by_key) << c.at_load;
     unload_game();
-    std::filesystem::current_path(old_cwd_);
   }
 }
 
-TEST_F(ShellTest, PlaybackReadsTheReplayByteNotTheControls) {
+// The frame's requests come from the replay file in playback and from the controls in a versus match; the byte's
+// nibbles turn into Actions by the same priority either way.
+TEST_F(ShellTest, PlaybackTakesTheReplayByteNotTheControls) {
   struct Case { uint8_t byte; int32_t red; int32_t blue; };
   const Case cases[] = {
     {0x00, ActionNone, ActionNone}, {0x01, ActionUppercut, ActionNone}, {0x02, ActionJab, ActionNone},
@@ -144,18 +141,27 @@ TEST_F(ShellTest, PlaybackReadsTheReplayByteNotTheControls) {
     {0x20, ActionNone, ActionJab}, {0x40, ActionNone, ActionStraight}, {0x80, ActionNone, ActionHook},
     {0xA5, ActionUppercut, ActionHook}, {0x6C, ActionHook, ActionStraight},
   };
+  std::vector<uint8_t> file;
+  for (const auto& c : cases) file.push_back(c.byte);
   rec::tap_key(0, KEY_W);  // live keys play no part in playback
   rec::tap_key(0, KEY_UP);
   sample_input();
-  for (int32_t mode : {Replay, Demo}) {
+  for (PlayMode mode : {Replay, Demo}) {
+    rec::put_file(REPLAY_PATH, file);
+    ASSERT_EQ(open_replay_for_playback(), 0);
     match.play_mode = mode;
     for (const auto& c : cases) {
-      replay_byte = c.byte;
-      EXPECT_EQ(read_action(side_boxer(1)), c.red) << int(c.byte);
-      EXPECT_EQ(read_action(side_boxer(2)), c.blue) << int(c.byte);
+      const BattleRequests requests = battle_requests();
+      EXPECT_EQ(requests.byte, c.byte);
+      EXPECT_EQ(requests.leave, 0);
+      EXPECT_EQ(read_action(side_requests(requests.byte, 1)), c.red) << int(c.byte);
+      EXPECT_EQ(read_action(side_requests(requests.byte, 2)), c.blue) << int(c.byte);
     }
-    EXPECT_EQ(read_uppercut(side_boxer(1)), 1);  // the single reads stay live
+    EXPECT_EQ(read_uppercut(1), 1);  // the single reads stay live
+    release_replay_file();
   }
+  match.play_mode = Versus;
+  EXPECT_EQ(battle_requests().byte, 0x11) << "a versus frame takes the live uppercuts";
 }
 
 TEST_F(ShellTest, ReadPadGivesSticksAndCodesOfItsSideOnly) {

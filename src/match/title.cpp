@@ -1,18 +1,17 @@
 // The title screen: the three ways into a battle (versus, replay, demonstration) and the blinking title.
 #include "match/title.h"
 
-#include "app/frame_loop.h"
-#include "app/input.h"
-#include "app/settings.h"
+#include "base/fonts.h"
+#include "base/frame_counter.h"
+#include "base/input.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
-#include "boxer/boxer.h"
 #include "match/match.h"
 #include "platform/kit_core.h"
 #include "platform/kit_draw.h"
 #include "replay/replay.h"
 
-int32_t scene;
+Scene scene;
 int32_t idle_frames;
 
 namespace {
@@ -34,9 +33,14 @@ void draw_title() {
 
 }  // namespace
 
+void reset_title() {
+  scene = Title;
+  idle_frames = 0;
+}
+
 void run_title_frame() {
   // A versus start wins over P, and a frame with P in it is not an idle frame.
-  if (read_jab(boxers[1]) || read_jab(boxers[2]) || key_pressed(KEY_RETURN)) {
+  if (read_jab(1) || read_jab(2) || key_pressed(KEY_RETURN)) {
     scene = Battle;
     start_match(Versus);
     play_random_music();

@@ -1,9 +1,11 @@
 // Start-up, the frame loop and shutdown: kit call order, exit codes, Esc, closing, the frame-rate overlay, pacing.
 #include <algorithm>
 
+#include <cstring>
+
 #include "audio/sound_bank.h"
 #include "match/title.h"
-#include "test_shell_fixture.h"
+#include "app_fixture.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ TEST_F(ShellTest, OnlyFullScreenZeroAsksForAWindow) {
   };
   for (const auto& c : cases) {
     rec::reset();
-    std::filesystem::remove(folder_ + "/option.ini");
+    rec::remove_path("option.ini");
     rec::close_window_at(0);
     ASSERT_EQ(run_game(c.ini), 0) << c.ini;
     EXPECT_EQ(count_of("set_windowed"), c.windowed ? 1 : 0) << c.ini;
@@ -100,10 +102,10 @@ TEST_F(ShellTest, LoadAndUnloadRunInTheirOrder) {
     EXPECT_EQ(std::vector<double>(made[i].args.begin(), made[i].args.begin() + 3),
               std::vector<double>(sizes[i], sizes[i] + 3));
   }
-  EXPECT_EQ(fonts.font16, made[0].args[3]);
-  EXPECT_EQ(fonts.font20, made[1].args[3]);
-  EXPECT_EQ(fonts.font40, made[2].args[3]);
-  EXPECT_EQ(fonts.font80, made[3].args[3]);
+  EXPECT_EQ(fonts.font16.id, made[0].args[3]);
+  EXPECT_EQ(fonts.font20.id, made[1].args[3]);
+  EXPECT_EQ(fonts.font40.id, made[2].args[3]);
+  EXPECT_EQ(fonts.font80.id, made[3].args[3]);
   EXPECT_EQ(rec::calls_of("add_private_font")[0].text, "font/FAMania/FAMania2.6.TTF");
 
   // Unloading: sheets released, then the font registration removed, then the sound bank; the kit ends last.
@@ -275,7 +277,6 @@ TEST_F(ShellTest, LoopRunsAtSixteenMillisecondsAFrame) {
 }
 
 TEST_F(ShellTest, SceneDispatch) {
-  std::filesystem::current_path(folder_);
   load_game();
   settings.SHOW_FPS = 1;
 
@@ -291,7 +292,7 @@ TEST_F(ShellTest, SceneDispatch) {
   EXPECT_EQ(ops[ops.size() - 2], "draw_text_default");
   EXPECT_EQ(count_of("present"), 1);
 
-  scene = 7;  // no such scene: not even the overlay or the presentation
+  scene = static_cast<Scene>(7);  // no such scene: not even the overlay or the presentation
   rec::clear_log();
   run_scene();
   EXPECT_TRUE(rec::ops().empty());

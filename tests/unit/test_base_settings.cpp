@@ -1,5 +1,7 @@
 // option.ini: the reader's rules for ordinary and odd values, and the nine settings with their defaults.
-#include "test_shell_fixture.h"
+#include <cstring>
+
+#include "app_fixture.h"
 
 namespace {
 
@@ -55,8 +57,21 @@ TEST_F(ShellTest, IniValuesFollowTheReadingRules) {
 }
 
 TEST_F(ShellTest, IniMissingFileGivesTheFallback) {
-  EXPECT_EQ(read_ini_int("General", "SHOW_FPS", 0, (folder_ + "/none.ini").c_str()), 0);
-  EXPECT_EQ(read_ini_int("General", "SHOW_FPS", 5, folder_.c_str()), 5);  // a folder, not a file
+  rec::make_folder("folder.ini");
+  EXPECT_EQ(read_ini_int("General", "SHOW_FPS", 0, "none.ini"), 0);
+  EXPECT_EQ(read_ini_int("General", "SHOW_FPS", 5, "folder.ini"), 5);  // a folder, not a file
+  EXPECT_EQ(rec::open_files(), 0);
+}
+
+// Only the first megabyte of the file is read, so an endless file cannot hold the game up; what lies before the
+// bound reads as usual.
+TEST_F(ShellTest, IniReadingStopsAtItsBound) {
+  std::string file = "[General]\nSHOW_FPS=7\n";
+  file += std::string(SETTINGS_MAX_BYTES - file.size() - 4, ';') + "\nSE_VOLUME=9\n";
+  write_file("big.ini", file);
+  EXPECT_EQ(read_ini_int("General", "SHOW_FPS", 0, "big.ini"), 7);
+  EXPECT_EQ(read_ini_int("General", "SE_VOLUME", 3, "big.ini"), 3);
+  EXPECT_EQ(rec::open_files(), 0);
 }
 
 TEST_F(ShellTest, IniOverlongLineIsCutAndTheNextLineStillReads) {
@@ -90,7 +105,7 @@ TEST_F(ShellTest, NineSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.FULL_SCREEN, 0);
   EXPECT_EQ(start_hp(1), 0);
   settings.SE_VOLUME = 55;
-  read_settings((folder_ + "/missing.ini").c_str());
+  read_settings("missing.ini");
   const Settings zero{};
   EXPECT_EQ(std::memcmp(&settings, &zero, sizeof settings), 0);
 }

@@ -1,8 +1,9 @@
 // One boxer's frame: the gauge, the notices, the floor's drift and the rules of its sixteen states.
 #include "boxer/boxer.h"
 
-#include "app/input.h"
-#include "app/settings.h"
+#include <cstring>
+
+#include "base/settings.h"
 #include "boxer/boxer_model.h"
 #include "match/match.h"
 
@@ -34,8 +35,8 @@ constexpr int32_t UPPERCUT_SECOND_LAUNCH = 6;
 
 // State and defence a punch starts with, indexed by Action.
 struct PunchEntry {
-  int32_t state;
-  int32_t defence;
+  BoxerState state;
+  Defence defence;
 };
 constexpr PunchEntry PUNCH_ENTRY[4] = {
     {Jab, Exposed},
@@ -47,9 +48,8 @@ constexpr PunchEntry PUNCH_ENTRY[4] = {
 bool is_action(int32_t action) { return action >= ActionJab && action <= ActionUppercut; }
 
 // A request made now replaces whatever was queued; no request leaves the queue alone.
-void queue_request(Boxer& boxer) {
-  int32_t action = read_action(boxer);
-  if (action != ActionNone) boxer.queued_action = action;
+void queue_request(Boxer& boxer, int32_t action) {
+  if (is_action(action)) boxer.queued_action = static_cast<Action>(action);
 }
 
 void advance_notice(int32_t& notice, int32_t& timer) {
@@ -61,23 +61,23 @@ void advance_notice(int32_t& notice, int32_t& timer) {
   }
 }
 
-void drift_for_state(const Boxer& boxer) {
+// The floor scroll of the boxer's state in this frame, 0.0 for none.
+double drift_for_state(const Boxer& boxer) {
   double amount = 0.0;
   if (boxer.state == Jab) amount = DRIFT_SMALL;
   else if (boxer.state == Straight) amount = DRIFT_LARGE;
   else if (boxer.state == Uppercut && boxer.state_frame < 60) amount = DRIFT_LARGE;
-  else return;
+  else return 0.0;
   // Red drives towards Blue and Blue towards Red, so their punches scroll the floor opposite ways.
-  drift_ring(boxer.side == 1 ? amount : -amount);
+  return boxer.side == 1 ? amount : -amount;
 }
 
-void stance_rule(Boxer& boxer) {
-  int32_t action = read_action(boxer);
+void stance_rule(Boxer& boxer, int32_t action) {
   if (is_action(action)) change_state(boxer, PUNCH_ENTRY[action].state, PUNCH_ENTRY[action].defence);
 }
 
-void punch_rule(Boxer& boxer) {
-  const int32_t action = boxer.state - Jab;
+void punch_rule(Boxer& boxer, int32_t request) {
+  const Action action = static_cast<Action>(boxer.state - Jab);
   const PunchTiming& t = PUNCH_TIMING[action];
   const int32_t f = boxer.state_frame;
   if (f == t.launch) {
@@ -88,14 +88,14 @@ void punch_rule(Boxer& boxer) {
     boxer.pending_attack = action;
     boxer.defence = CounterExposed;
   }
-  if (f >= t.window_start) queue_request(boxer);
+  if (f >= t.window_start) queue_request(boxer, request);
   if (f >= t.end) take_queued_action(boxer, Stance, Guard);
 }
 
 // Hit and guard reactions: the last eight frames and the end frame take a queued punch.
-void stun_rule(Boxer& boxer) {
+void stun_rule(Boxer& boxer, int32_t request) {
   const int32_t s = boxer.stun_frames;
-  if (boxer.state_frame >= s - 8) queue_request(boxer);
+  if (boxer.state_frame >= s - 8) queue_request(boxer, request);
   if (boxer.state_frame >= s) {
     boxer.stun_frames = 0;
     take_queued_action(boxer, Stance, Guard);
@@ -108,15 +108,17 @@ bool is_reaction(int32_t state) {
 
 }  // namespace
 
+void reset_boxers() { std::memset(static_cast<void*>(boxers), 0, sizeof boxers); }
+
 void init_boxer(Boxer& boxer, int side) {
   boxer.side = static_cast<int8_t>(side);
   boxer.hp = start_hp(side);
   boxer.shown_hp = static_cast<double>(boxer.hp);
   change_state(boxer, Stance, Guard);
   boxer.state_frame = -1;
-  boxer.pending_attack = -1;
+  boxer.pending_attack = ActionNone;
   boxer.stun_frames = 0;
-  boxer.queued_action = -1;
+  boxer.queued_action = ActionNone;
   boxer.knocked_out = 0;
   boxer.controls_locked = 1;
   boxer.no_damage = 1;
@@ -126,7 +128,7 @@ void init_boxer(Boxer& boxer, int side) {
   boxer.critical_timer = 0;
 }
 
-void update_boxer(Boxer& boxer) {
+double update_boxer(Boxer& boxer, int32_t action) {
   boxer.state_frame += 1;
 
   // The gauge slides down by a 180th of the side's starting hit points a frame and never shows less than hp.
@@ -136,36 +138,37 @@ void update_boxer(Boxer& boxer) {
   advance_notice(boxer.reversal_notice, boxer.reversal_timer);
   advance_notice(boxer.critical_notice, boxer.critical_timer);
 
-  drift_for_state(boxer);
+  const double drift = drift_for_state(boxer);
 
-  if (boxer.controls_locked) return;
+  if (boxer.controls_locked) return drift;
 
-  if (boxer.state == Stance) stance_rule(boxer);
-  else if (boxer.state >= Jab && boxer.state <= Uppercut) punch_rule(boxer);
-  else if (boxer.state >= HitByJab && boxer.state <= GuardHeavy) stun_rule(boxer);
+  if (boxer.state == Stance) stance_rule(boxer, action);
+  else if (boxer.state >= Jab && boxer.state <= Uppercut) punch_rule(boxer, action);
+  else if (boxer.state >= HitByJab && boxer.state <= GuardHeavy) stun_rule(boxer, action);
   // Knocked down: no rule; the boxer stays down until the next round.
+  return drift;
 }
 
-void change_state(Boxer& boxer, int32_t state, int32_t defence) {
+void change_state(Boxer& boxer, BoxerState state, Defence defence) {
   boxer.state = state;
-  if (defence != -1) boxer.defence = defence;
+  if (defence != DefenceKept) boxer.defence = defence;
   boxer.state_frame = 0;
   attach_state_motion(boxer.side, state);
 }
 
-void take_queued_action(Boxer& boxer, int32_t fallback_state, int32_t fallback_defence) {
+void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallback_defence) {
   // A punch thrown straight out of a hit or guard reaction is a REVERSAL.
-  if (boxer.queued_action != -1 && is_reaction(boxer.state)) {
+  if (boxer.queued_action != ActionNone && is_reaction(boxer.state)) {
     boxer.reversal_notice = 1;
     boxer.reversal_timer = 0;
   }
   if (is_action(boxer.queued_action)) {
     const PunchEntry& e = PUNCH_ENTRY[boxer.queued_action];
     change_state(boxer, e.state, e.defence);
-  } else if (fallback_state != -1) {
+  } else if (fallback_state != NoState) {
     change_state(boxer, fallback_state, fallback_defence);
   }
-  boxer.queued_action = -1;
+  boxer.queued_action = ActionNone;
 }
 
 void drift_ring(double amount) {

@@ -1,4 +1,6 @@
 // The rounds of a match: the Intro's queue window, judging, the pauses, whole matches and the ways out.
+#include <cstring>
+
 #include "rules_fixture.h"
 
 namespace {
@@ -156,7 +158,7 @@ TEST_F(Rounds, TheNextRoundResetsTheBoxersAndClearsTheHistoryOnlyInAReplay) {
   const Case cases[] = {{Versus, false}, {Replay, true}, {Demo, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    start_fed_match(c.mode);
+    start_fed_match(static_cast<PlayMode>(c.mode));
     match.phase = KnockOut;
     match.phase_frame = 119;
     match.red_wins = 4;
@@ -239,7 +241,7 @@ TEST_F(Rounds, RLeavesEveryBattleAndAJabOrEnterLeavesOnlyPlayback) {
     SCOPED_TRACE(testing::Message() << "mode " << c.mode << " key " << c.key);
     rec::reset();
     std::memset(&input, 0, sizeof input);
-    start_fed_match(c.mode);
+    start_fed_match(static_cast<PlayMode>(c.mode));
     for (int f = 0; f < 5; f++) battle_frame();
     rec::tap_key(rec::frame(), c.key);
     battle_frame();

@@ -5,7 +5,7 @@
 
 TEST(KitFormat, FormatsBeforeDrawingWithABlackEdge) {
   rec::reset();
-  kit_draw_format(240, 175, 0xFF0000, 7, "%3d %%", 0);
+  kit_draw_format(240, 175, 0xFF0000, KitFont{7}, "%3d %%", 0);
   kit_draw_format_default(1, 1, 0x000000, "FPS: %4.1f", 0.0);
   ASSERT_EQ(rec::calls().size(), 2u);
   const KitCall& shares = rec::calls()[0];

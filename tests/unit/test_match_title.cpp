@@ -1,4 +1,7 @@
 // The title screen: the order of its tests, the idle count before the demonstration, and the blinking title.
+#include <cstring>
+
+#include "base/fonts.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -47,10 +50,10 @@ TEST_F(TitleScreen, AVersusStartWinsOverPAndPWinsOverTheIdleCount) {
     SCOPED_TRACE(c.name);
     rec::reset();
     load_sound_bank();
-    std::memset(&input, 0, sizeof input);
+    reset_input();
     start_match(Versus);
     scene = Title;
-    std::filesystem::remove(REPLAY_PATH);
+    rec::remove_path(REPLAY_PATH);
     if (c.file) write_replay({0x02, 0x20, 0x00});
     idle_frames = 37;
     for (int32_t key : c.keys) rec::tap_key(0, key);
@@ -60,9 +63,9 @@ TEST_F(TitleScreen, AVersusStartWinsOverPAndPWinsOverTheIdleCount) {
       EXPECT_EQ(match.play_mode, c.mode);
       EXPECT_EQ(match.phase, Intro);
       EXPECT_EQ(match.phase_frame, -1);
-      EXPECT_NE(replay_file, nullptr);
+      EXPECT_NE(replay_file.id, -1);
     } else {
-      EXPECT_EQ(replay_file, nullptr);
+      EXPECT_EQ(replay_file.id, -1);
     }
     EXPECT_EQ(idle_frames, c.idle_after);
     EXPECT_EQ(decide_sounds(), c.decide);
@@ -78,7 +81,7 @@ TEST_F(TitleScreen, AVersusStartWinsOverPAndPWinsOverTheIdleCount) {
 TEST_F(TitleScreen, TheDemonstrationIsTriedOnThe901stIdleFrame) {
   for (bool file : {true, false}) {
     SCOPED_TRACE(file ? "with a record" : "without a record");
-    std::filesystem::remove(REPLAY_PATH);
+    rec::remove_path(REPLAY_PATH);
     if (file) write_replay({0x02});
     scene = Title;
     idle_frames = 0;
@@ -105,7 +108,7 @@ TEST_F(TitleScreen, TheDemonstrationIsTriedOnThe901stIdleFrame) {
 }
 
 TEST_F(TitleScreen, PNeitherCountsNorResetsTheIdleFrames) {
-  std::filesystem::remove(REPLAY_PATH);
+  rec::remove_path(REPLAY_PATH);
   for (int k = 0; k < 10; k++) title_frame();
   rec::tap_key(rec::frame(), KEY_P);
   title_frame();
@@ -122,7 +125,7 @@ TEST_F(TitleScreen, PNeitherCountsNorResetsTheIdleFrames) {
   rec::tap_key(rec::frame(), KEY_RETURN);
   battle_frame();
   ASSERT_EQ(scene, Title);
-  EXPECT_EQ(replay_file, nullptr);
+  EXPECT_EQ(replay_file.id, -1);
   title_frame();
   EXPECT_EQ(idle_frames, 12);
 }
@@ -131,8 +134,8 @@ TEST_F(TitleScreen, TheTitleBlinksSixtyFramesOnThirtyOffAndTheVersionAlwaysShows
   struct Case { uint32_t counter; bool shown; };
   const Case cases[] = {{0, false},  {29, false}, {30, true},  {89, true},
                         {90, false}, {119, false}, {120, true}, {0xFFFFFFFFu, true}};
-  fonts.font20 = 20;
-  fonts.font40 = 40;
+  fonts.font20.id = 20;
+  fonts.font40.id = 40;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counter);
     rec::clear_log();
@@ -156,7 +159,7 @@ TEST_F(TitleScreen, TheTitleBlinksSixtyFramesOnThirtyOffAndTheVersionAlwaysShows
     EXPECT_EQ(ops[1], "fill_rect");
     EXPECT_EQ(rec::calls_of("fill_rect")[0].args, (std::vector<double>{0, 0, 800, 600, 0xFFFFFF}));
   }
-  fonts = FontSet{-1, -1, -1, -1};
+  reset_fonts();
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The inventory of the program-wide records: every reset, in order.
+#include "app/records.h"
+
+#include "app/frame_loop.h"
+#include "audio/music.h"
+#include "audio/sound_bank.h"
+#include "base/fonts.h"
+#include "base/frame_counter.h"
+#include "base/input.h"
+#include "base/settings.h"
+#include "boxer/boxer.h"
+#include "boxer/boxer_model.h"
+#include "match/match.h"
+#include "match/title.h"
+#include "replay/history.h"
+#include "replay/replay.h"
+#include "view/camera.h"
+#include "view/effects.h"
+
+void reset_play_records() {
+  reset_frame_counter();
+  reset_input();
+  reset_fonts();
+  reset_frame_clock();
+  reset_title();
+  reset_match();
+  reset_boxers();
+  reset_replay();
+  clear_input_history();
+  reset_camera_shot();
+  reset_boxer_models();
+  reset_effect_sheets();
+  reset_sound_bank();
+  reset_music();
+}
+
+void reset_records() {
+  reset_settings();
+  reset_play_records();
+}

@@ -1,0 +1,29 @@
+// A battle frame's punch requests: each side's four request bits, both sides in one byte (the replay file's unit),
+// and the Action a side's bits ask for. The only place that knows the byte's layout, in both directions.
+#pragma once
+#include <cstdint>
+
+// A punch request; Action n starts BoxerState n + 1.
+enum Action : int32_t { ActionNone = -1, ActionJab = 0, ActionStraight = 1, ActionHook = 2, ActionUppercut = 3 };
+
+// One side's request bits (a nibble): several may be set in one frame.
+inline constexpr uint8_t REQUEST_UPPERCUT = 0x01;
+inline constexpr uint8_t REQUEST_JAB = 0x02;
+inline constexpr uint8_t REQUEST_STRAIGHT = 0x04;
+inline constexpr uint8_t REQUEST_HOOK = 0x08;
+
+// Everything a battle frame's rules are given from outside.
+struct BattleRequests {
+  uint8_t byte;   // both sides' request bits: Red in the low four bits, Blue in the high four
+  uint8_t leave;  // 1: the battle ends this frame and the title comes back (R, or a live jab or Enter in playback)
+};
+
+// Both sides' nibbles as one byte.
+uint8_t pack_requests(uint8_t red, uint8_t blue);
+// A side's nibble of the byte (side 1 Red, 2 Blue; 0 for any other side).
+uint8_t side_requests(uint8_t byte, int side);
+// The request bit of an Action (0 for ActionNone or any other value).
+uint8_t request_bit(int32_t action);
+// The Action a side's nibble asks for: Uppercut before Hook before Straight before Jab, whatever else is set;
+// ActionNone for no bit.
+int32_t read_action(uint8_t nibble);
