@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../../tools/assetgen/sparks/sparks_draw.h"
+#include "sparks_draw.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
 #include "base/fonts.h"

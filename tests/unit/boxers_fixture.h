@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 #include <glm/gtc/matrix_transform.hpp>
-#include "../../tools/assetgen/boxers/boxers_gen.h"
+#include "boxers_gen.h"
 #include "platform/mmd/pose.h"
 
 namespace boxers_test {

@@ -1,13 +1,16 @@
 // The default pack's generated sounds: every effect audible, unclipped, near -1 dBFS and of a sensible length,
-// punches growing in weight, the announcer's shaping, the music's length and its seamless loop, repeatability.
+// punches that crack in the 1 to 4 kHz range and grow in weight, the announcer's shaping, the music's length, its
+// quiet and loud sections, its stereo width and its seamless loop, repeatability.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
+#include <vector>
 
-#include "../../tools/assetgen/sounds/sounds_effects.h"
-#include "../../tools/assetgen/sounds/sounds_music.h"
-#include "../../tools/assetgen/sounds/sounds_voice.h"
+#include "sounds_effects.h"
+#include "sounds_music.h"
+#include "sounds_voice.h"
 
 namespace {
 
@@ -27,6 +30,38 @@ double low_share(const snd::Mono& m, double hz) {
     all += double(v) * v;
   }
   return all > 0 ? low / all : 0;
+}
+
+// Share of a stretch's energy between `lo_hz` and `hi_hz`, from its spectrum (zero-padded radix-2 FFT).
+double band_share(const snd::Mono& m, size_t from, size_t to, double lo_hz, double hi_hz) {
+  size_t n = 1;
+  while (n < to - from) n <<= 1;
+  std::vector<std::complex<double>> x(n);
+  for (size_t i = from; i < to; i++) x[i - from] = m[i];
+  for (size_t i = 1, j = 0; i < n; i++) {  // bit-reversed order, then butterflies
+    size_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(x[i], x[j]);
+  }
+  for (size_t len = 2; len <= n; len <<= 1) {
+    const std::complex<double> w = std::polar(1.0, -2 * snd::kPi / double(len));
+    for (size_t i = 0; i < n; i += len) {
+      std::complex<double> wk = 1;
+      for (size_t k = 0; k < len / 2; k++, wk *= w) {
+        const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * wk;
+        x[i + k] = a + b;
+        x[i + k + len / 2] = a - b;
+      }
+    }
+  }
+  double in = 0, all = 0;
+  for (size_t k = 1; k < n / 2; k++) {
+    const double e = std::norm(x[k]), hz = double(k) * snd::kRate / double(n);
+    all += e;
+    if (hz >= lo_hz && hz < hi_hz) in += e;
+  }
+  return all > 0 ? in / all : 0;
 }
 
 // Sign changes a second: a rough measure of pitch for a voiced sound.
@@ -57,15 +92,37 @@ TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
   }
 }
 
-TEST(PackSounds, PunchesGrowHeavierFromJabToUppercut) {
+TEST(PackSounds, PunchesCrackUpHighAndGrowHeavierFromJabToUppercut) {
   const snd::Mono punches[] = {snd::jab(), snd::straight(), snd::hook(), snd::uppercut()};
-  for (int i = 1; i < 4; i++) {
+  for (int i = 0; i < 4; i++) {
     SCOPED_TRACE(i);
-    EXPECT_GT(punches[i].size(), punches[i - 1].size());
-    EXPECT_GT(low_share(punches[i], 150), low_share(punches[i - 1], 150));
+    const snd::Mono& m = punches[i];
+    // Heard on small speakers: a third of the energy or more above 1 kHz, and an attack (the first 15 ms) that
+    // lies mostly between 1 and 4 kHz.
+    EXPECT_GE(band_share(m, 0, m.size(), 1000, 30000), 1.0 / 3.0);
+    EXPECT_GE(band_share(m, 0, snd::samples(0.015), 1000, 4000), 0.5);
+    if (i == 0) continue;
+    // Heavier: longer, louder and with more of its energy low down.
+    EXPECT_GT(m.size(), punches[i - 1].size());
+    EXPECT_GT(rms(m), rms(punches[i - 1]));
+    EXPECT_GT(low_share(m, 150), low_share(punches[i - 1], 150));
   }
-  // The guard is muffled: less of its energy up high than the lightest punch.
+  // Each punch its own colour: the centre of its attack's spectrum sits in its own place.
+  double centre[4];
+  for (int i = 0; i < 4; i++) {
+    double lo = 0, hi = 20000;
+    for (int step = 0; step < 20; step++) {  // the frequency that splits the attack's energy in half
+      const double mid = 0.5 * (lo + hi);
+      (band_share(punches[i], 0, snd::samples(0.015), 0, mid) < 0.5 ? lo : hi) = mid;
+    }
+    centre[i] = lo;
+    for (int j = 0; j < i; j++) EXPECT_GT(std::fabs(std::log2(centre[i] / centre[j])), 0.15) << i << " and " << j;
+  }
+  // The guard is a dull block and the fall a thud: most of their energy below 1 kHz.
   EXPECT_GT(low_share(snd::guard(), 600), low_share(snd::jab(), 600));
+  const snd::Mono guard = snd::guard(), down = snd::down();
+  EXPECT_LT(band_share(guard, 0, guard.size(), 1000, 30000), 0.1);
+  EXPECT_LT(band_share(down, 0, down.size(), 1000, 30000), 0.1);
 }
 
 TEST(PackSounds, AnnouncerIsDeeperLouderAndRingsOnInTheHall) {
@@ -117,10 +174,32 @@ TEST(PackSounds, MusicTracksLastAMinuteAndLoopWithoutAClick) {
       std::nth_element(steps.begin(), steps.begin() + long(steps.size() * 99 / 100), steps.end());
       const float typical_large = steps[steps.size() * 99 / 100];
       EXPECT_LE(std::fabs(ch->front() - ch->back()), typical_large);
+      // Quiet and loud sections: the loudest two seconds are at least 6 dB above the quietest.
+      double loudest = 0, quietest = 1e9;
+      for (size_t at = 0; at + 2 * snd::kRate <= ch->size(); at += snd::kRate) {
+        const double r = rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + 2 * snd::kRate)));
+        loudest = std::max(loudest, r);
+        quietest = std::min(quietest, r);
+      }
+      EXPECT_GT(20 * std::log10(loudest / quietest), 6.0);
       // Something plays all the way through: no second of silence anywhere.
       for (size_t at = 0; at + snd::kRate <= ch->size(); at += snd::kRate / 2)
         EXPECT_GT(rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + snd::kRate))), 0.02) << at;
     }
+  }
+}
+
+TEST(PackSounds, MusicIsSpreadAcrossTheStereoField) {
+  for (const snd::Tune& tune : snd::tunes()) {
+    SCOPED_TRACE(tune.name);
+    const snd::Stereo s = snd::compose(tune);
+    double mid = 0, side = 0;
+    for (size_t i = 0; i < s.l.size(); i++) {
+      mid += std::pow(double(s.l[i]) + s.r[i], 2);
+      side += std::pow(double(s.l[i]) - s.r[i], 2);
+    }
+    // What differs between the speakers carries a real share of the sound (a mono mix has none).
+    EXPECT_GT(10 * std::log10(side / mid), -15.0);
   }
 }
 

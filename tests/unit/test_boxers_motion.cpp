@@ -156,3 +156,40 @@ TEST(BoxersMotion, HeadsAndGlovesStayBelowTheHud) {
     }
   }
 }
+
+TEST(BoxersMotion, GlovesMeetHeadsWithoutSinkingIn) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  // The head is an egg about 0.92 deep from its centre (0.8 above the head bone) to the face; the glove a padded
+  // ball about 0.62 across its middle. Their centres closer than the two together by more than the padding gives
+  // (0.2) is a glove inside a head; the glove has to come within reach of the face, too.
+  constexpr float kHead = 0.92f, kGlove = 0.62f;
+  // Punch, launch frame, glove, and the reactions the blow can start on the other side (hit, guard or knock-down).
+  struct Case { int state; int launch; const char* glove; std::vector<int> reactions; };
+  const Case cases[] = {{1, 3, "左グローブ", {5, 10, 12}}, {2, 5, "右グローブ", {6, 11, 13}},
+                        {3, 13, "左グローブ", {7, 14}},      {4, 5, "右グローブ", {8, 11, 15}},
+                        {4, 6, "右グローブ", {8, 11, 15}}};
+  for (const Case& c : cases) {
+    for (int reaction : c.reactions) {
+      float nearest = 1e9f;
+      // The launch frame and the frames the glove stays out while the other boxer reels.
+      for (int k = 0; k <= 4; ++k) {
+        Posed& a = g.side[1];
+        a.pose_at(size_t(c.state), float(c.launch + k));
+        const glm::vec3 glove = world(1, a.bone(c.glove));
+        Posed& b = g.side[2];
+        b.pose_at(size_t(reaction), float(k));
+        const int32_t head = mmd_find_bone(b.rig, "頭");
+        ASSERT_GE(head, 0);
+        const glm::vec3 centre = world(2, glm::vec3(b.pose.world[size_t(head)] * glm::vec4(0.0f, 0.8f, -0.05f, 1.0f)));
+        const float d = glm::length(glove - centre);
+        nearest = std::min(nearest, d);
+        EXPECT_GT(d, kHead + kGlove - 0.2f) << "punch " << c.state << " launch " << c.launch << " + " << k
+                                            << " into reaction " << reaction;
+      }
+      if (reaction < 10 && c.state != 3) {  // a hook lands below the head; a guarded blow meets the gloves
+        EXPECT_LT(nearest, kHead + kGlove + 0.6f) << "punch " << c.state << " stops short of the face";
+      }
+    }
+  }
+}

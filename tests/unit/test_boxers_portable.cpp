@@ -88,8 +88,7 @@ TEST(BoxersPortable, DefaultMotionsDriveAnotherStandardSkeleton) {
   // At each launch frame the punching arm reaches out at the opponent (-Z) while the other stays bent in the guard.
   struct Punch { int state; float frame; const char* arm; const char* wrist; const char* guard_arm; const char* guard_wrist; };
   const Punch punches[] = {{1, 3, "左腕", "左手首", "右腕", "右手首"},
-                           {2, 5, "右腕", "右手首", "左腕", "左手首"},
-                           {4, 6, "右腕", "右手首", "左腕", "左手首"}};
+                           {2, 5, "右腕", "右手首", "左腕", "左手首"}};
   for (const Punch& p : punches) {
     other.pose_at(size_t(p.state), p.frame);
     EXPECT_LT(unit(other.bone(p.wrist) - other.bone(p.arm)).z, -0.8f) << p.state;
@@ -99,6 +98,11 @@ TEST(BoxersPortable, DefaultMotionsDriveAnotherStandardSkeleton) {
   // The hook comes in from the side, the arm bent.
   other.pose_at(3, 13.0f);
   EXPECT_LT(glm::length(other.bone("左手首") - other.bone("左腕")), 4.9f);
+  // The uppercut comes up from below: the arm bent, the forearm rising to the wrist, the glove out in front.
+  other.pose_at(4, 6.0f);
+  EXPECT_LT(glm::length(other.bone("右手首") - other.bone("右腕")), 4.9f);
+  EXPECT_GT(unit(other.bone("右手首") - other.bone("右ひじ")).y, 0.3f);
+  EXPECT_LT(unit(other.bone("右手首") - other.bone("右腕")).z, -0.5f);
   // Knocked down, the taller model ends lying on the floor too, its feet where its legs put them.
   for (int state : {12, 13, 14, 15}) {
     other.pose_at(size_t(state), float(other.motions[size_t(state)].last_frame));

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "../../tools/assetgen/sparks/sparks_draw.h"
+#include "sparks_draw.h"
 
 namespace {
 

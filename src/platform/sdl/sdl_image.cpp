@@ -29,18 +29,35 @@ struct BillboardDraw {
   GLuint program = 0;
   GLint mvp = -1;
   GLint cut_alpha = -1;
+  GLint eye = -1;   // uniform: the camera's place in the world
+  GLint pull = -1;  // uniform: how far towards the camera the billboard's depth is taken
   GLuint vao = 0;
   GLuint vbo = 0;
 };
 BillboardDraw bb;
 
+// A billboard is a flat picture standing in a solid scene: an effect placed on a head or a glove would be cut in
+// half by it. Each corner is drawn where it is, but with the depth of a point `pull` units nearer the camera (at
+// most half the way there), so the picture reads in front of what it sits on and still behind what stands clearly
+// between it and the camera.
 const char* BILLBOARD_VS = R"(#version 330 core
 layout(location = 0) in vec3 position;
 layout(location = 1) in vec2 uv;
 uniform mat4 mvp;
+uniform vec3 eye;
+uniform float pull;
 out vec2 frag_uv;
-void main() { frag_uv = uv; gl_Position = mvp * vec4(position, 1.0); }
+void main() {
+  frag_uv = uv;
+  vec4 clip = mvp * vec4(position, 1.0);
+  vec3 to_eye = eye - position;
+  float dist = length(to_eye);
+  vec4 nearer = mvp * vec4(position + to_eye * (min(pull, 0.5 * dist) / max(dist, 1e-4)), 1.0);
+  clip.z = nearer.z / nearer.w * clip.w;
+  gl_Position = clip;
+}
 )";
+constexpr float BILLBOARD_PULL = 2.0f;  // world units: more than a head's and a glove's thickness together
 // With transparency, fully transparent texels are left out altogether (no colour, no depth); the rest blend.
 const char* BILLBOARD_FS = R"(#version 330 core
 uniform sampler2D image;
@@ -75,6 +92,8 @@ bool billboard_ready() {
   if (!bb.program) return false;
   bb.mvp = glGetUniformLocation(bb.program, "mvp");
   bb.cut_alpha = glGetUniformLocation(bb.program, "cut_alpha");
+  bb.eye = glGetUniformLocation(bb.program, "eye");
+  bb.pull = glGetUniformLocation(bb.program, "pull");
   glUseProgram(bb.program);
   glUniform1i(glGetUniformLocation(bb.program, "image"), 0);
   glGenVertexArrays(1, &bb.vao);
@@ -186,6 +205,9 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
   const glm::mat4 mvp = sdlk_projection() * view;
   glUniformMatrix4fv(bb.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniform1i(bb.cut_alpha, transparent ? 1 : 0);
+  const glm::vec3 eye(glm::inverse(view)[3]);
+  glUniform3f(bb.eye, eye.x, eye.y, eye.z);
+  glUniform1f(bb.pull, BILLBOARD_PULL);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);

@@ -5,14 +5,22 @@
 // most `buffers` times. A streamed handle (data type 3) owns a Mix_Music, which SDL_mixer reads and decodes while it
 // plays; the mixer has one music stream, so starting one streamed handle silences any other that was sounding (the
 // game plays one track at a time). When no audio device could be opened every operation does nothing and loads
-// answer -1.
+// answer -1, and one line on stderr says why the game runs silent.
+//
+// Headroom: every sound is mixed at half its level and the finished mix is brought back up by a peak limiter, so
+// that sounds overlapping at full volume (two falls under an announcer's call over the music) never clip; a sound
+// playing alone comes out at its own level.
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "platform/kit.h"
@@ -41,8 +49,51 @@ struct Mixer {
   std::vector<int> free_channels;    // mixer channels released by deleted sounds
   int channel_count = 0;             // mixer channels allocated
   int32_t music_playing = -1;        // the streamed handle last started, or -1
+  int out_channels = 2;              // interleaved channels of the mix the limiter sees
+  double limiter_gain = 1.0;         // the limiter's gain now (audio thread only), 0..1
 };
 Mixer mixer;
+
+// A mixer volume with 6 dB of headroom: half, yet never 0 for a volume above 0.
+int with_headroom(int volume) { return volume <= 0 ? 0 : std::max(1, (volume + 1) / 2); }
+
+// The limiter on the finished mix (16-bit, interleaved): doubles the level, takes the gain down at once when a
+// frame would pass the ceiling (-0.5 dBFS) and lets it recover over about a tenth of a second.
+void limit_mix(void* /*unused*/, Uint8* stream, int len) {
+  constexpr double kCeiling = 32767.0 * 0.944;
+  const double recover = 1.0 - std::exp(-1.0 / (0.1 * 44100.0));
+  const int ch = std::max(1, mixer.out_channels);
+  Sint16* s = reinterpret_cast<Sint16*>(stream);
+  const int frames = len / int(sizeof(Sint16)) / ch;
+  for (int f = 0; f < frames; f++, s += ch) {
+    double peak = 0.0;
+    for (int c = 0; c < ch; c++) peak = std::max(peak, std::fabs(2.0 * s[c]));
+    const double need = peak > kCeiling ? kCeiling / peak : 1.0;
+    mixer.limiter_gain = need < mixer.limiter_gain ? need : mixer.limiter_gain + (1.0 - mixer.limiter_gain) * recover;
+    const double g = std::min(mixer.limiter_gain, need);
+    for (int c = 0; c < ch; c++) s[c] = Sint16(std::lround(2.0 * s[c] * g));
+  }
+}
+
+// Runs `start` with stderr sent to /dev/null, unless KDZ_AUDIO_LOG is set: the audio libraries' own complaints
+// about missing devices stay out of the player's terminal.
+template <typename F>
+bool quietly(F start) {
+  const char* log = std::getenv("KDZ_AUDIO_LOG");
+  if (log != nullptr && log[0] != '\0' && log[0] != '0') return start();
+  std::fflush(stderr);
+  const int saved = dup(2);
+  const int null = open("/dev/null", O_WRONLY);
+  if (saved >= 0 && null >= 0) dup2(null, 2);
+  if (null >= 0) close(null);
+  const bool ok = start();
+  std::fflush(stderr);
+  if (saved >= 0) {
+    dup2(saved, 2);
+    close(saved);
+  }
+  return ok;
+}
 
 Sound* find(int32_t handle) {
   if (!mixer.open || handle < 0) return nullptr;
@@ -94,17 +145,38 @@ int sdlk_mixer_volume(int32_t volume) {
 
 void sdlk_sound_open() {
   if (mixer.open) return;
-  if (!SDL_WasInit(SDL_INIT_AUDIO)) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;  // no audio at all: the game runs silent
-    mixer.subsystem = true;
-  }
-  Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);  // what it cannot start simply fails to load later
-  if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
-    Mix_Quit();
-    if (mixer.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    mixer.subsystem = false;
+  std::string why;
+  const bool opened = quietly([&] {
+    if (!SDL_WasInit(SDL_INIT_AUDIO)) {
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        why = SDL_GetError();
+        return false;
+      }
+      mixer.subsystem = true;
+    }
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3);  // what it cannot start simply fails to load later
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+      why = Mix_GetError();
+      Mix_Quit();
+      if (mixer.subsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      mixer.subsystem = false;
+      return false;
+    }
+    return true;
+  });
+  if (!opened) {
+    std::fprintf(stderr,
+                 "kit: no sound device could be opened (%s); the game runs silent "
+                 "(KDZ_AUDIO_LOG=1 shows the audio library's own messages)\n",
+                 why.empty() ? "no reason given" : why.c_str());
     return;
   }
+  int freq = 0, channels = 2;
+  Uint16 format = 0;
+  Mix_QuerySpec(&freq, &format, &channels);
+  mixer.out_channels = channels;
+  mixer.limiter_gain = 1.0;
+  if (format == AUDIO_S16SYS) Mix_SetPostMix(limit_mix, nullptr);
   Mix_AllocateChannels(0);
   mixer.channel_count = 0;
   mixer.free_channels.clear();
@@ -116,6 +188,7 @@ void sdlk_sound_open() {
 
 void sdlk_sound_close() {
   if (!mixer.open) return;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
   for (auto& [handle, s] : mixer.sounds) free_sound(s);
@@ -156,8 +229,8 @@ void kit_set_sound_volume(int32_t volume, KitSound handle) {
   Sound* s = find(sound);
   if (s == nullptr) return;
   s->volume = sdlk_mixer_volume(volume);
-  for (int ch : s->channels) Mix_Volume(ch, s->volume);
-  if (s->music && mixer.music_playing == sound) Mix_VolumeMusic(s->volume);
+  for (int ch : s->channels) Mix_Volume(ch, with_headroom(s->volume));
+  if (s->music && mixer.music_playing == sound) Mix_VolumeMusic(with_headroom(s->volume));
 }
 
 // `from_start` is accepted for both values; every play starts at the beginning.
@@ -167,7 +240,7 @@ int32_t kit_play_sound(KitSound handle, int32_t play_type, int32_t /*from_start*
   if (s == nullptr) return -1;
   const bool loop = play_type == PLAY_LOOP;
   if (s->music) {
-    Mix_VolumeMusic(s->volume);
+    Mix_VolumeMusic(with_headroom(s->volume));
     if (Mix_PlayMusic(s->music, loop ? -1 : 1) != 0) return -1;
     mixer.music_playing = sound;
     return 0;
@@ -175,7 +248,7 @@ int32_t kit_play_sound(KitSound handle, int32_t play_type, int32_t /*from_start*
   if (s->channels.empty()) return -1;
   const int ch = s->channels[s->next];
   s->next = (s->next + 1) % s->channels.size();
-  Mix_Volume(ch, s->volume);
+  Mix_Volume(ch, with_headroom(s->volume));
   return Mix_PlayChannel(ch, s->chunk, loop ? -1 : 0) == ch ? 0 : -1;  // a sounding channel restarts
 }
 

@@ -69,6 +69,7 @@ std::vector<KeyPose> jab() {
   KeyPose hit = guard(3);
   hit.curve = CurveSnap;
   hit.center = {0.0f, -0.7f, -0.45f};
+  hit.lower = {0, 6, 0};
   hit.upper = {14, 32, 0};
   hit.upper2 = {4, 6, 0};
   hit.neck = {0, -12, 0};
@@ -90,16 +91,18 @@ std::vector<KeyPose> straight() {
   KeyPose hit = guard(5);
   hit.curve = CurveSnap;
   hit.center = {0.0f, -0.8f, -0.7f};
-  hit.upper = {16, -30, 0};
+  hit.lower = {0, -18, 0};  // the rear hip drives round, the shoulders follow
+  hit.upper = {16, -22, 0};
   hit.upper2 = {4, -8, 0};
-  hit.neck = {0, 14, 0};
-  hit.head = {-10, 20, 0};
+  hit.neck = {0, 22, 0};
+  hit.head = {-10, 24, 0};
   hit.arm[0] = chest_arm({0.4f, 10.75f, -1.3f}, {0.5f, -1.0f, 0.3f});
   hit.arm[1] = model_arm({0.0f, 10.5f, -6.25f + kDeep}, {-0.6f, -1.0f, 0.0f});
   KeyPose hold = at(hit, 9);
   hold.arm[1].target = {0.0f, 10.45f, -6.1f};
   KeyPose back = guard(22);
   back.center = {0.0f, -0.65f, -0.3f};
+  back.lower = {0, -6, 0};
   back.upper = {10, -5, 0};
   back.neck = {0, 0, 0};
   back.head = {-6, 0, 0};
@@ -113,54 +116,72 @@ std::vector<KeyPose> hook() {
   load.upper = {10, -8, -8};
   load.neck = {0, 0, 0};
   load.head = {-6, 8, 0};
-  load.arm[0] = chest_arm({2.0f, 10.3f, -1.5f}, {1.0f, 0.2f, 0.3f});
+  load.lower = {0, -10, 0};
+  load.arm[0] = chest_arm({2.2f, 10.2f, -1.3f}, {1.0f, 0.3f, 0.4f});
+  KeyPose swing = at(load, 10);  // half way round: the glove out wide, the elbow up
+  swing.center = {0.0f, -0.85f, -0.5f};
+  swing.lower = {0, 10, 0};
+  swing.upper = {14, 22, 4};
+  swing.arm[0] = model_arm({2.6f, 9.9f, -4.6f}, {1.0f, 0.45f, 0.3f});
   KeyPose hit = guard(13);
   hit.curve = CurveSnap;
-  hit.center = {0.0f, -0.85f, -0.9f};
-  hit.upper = {16, 40, 6};
+  hit.center = {0.0f, -0.9f, -1.0f};
+  hit.lower = {0, 24, 0};  // hips and shoulders turn the bent arm through
+  hit.upper = {18, 34, 8};
   hit.upper2 = {4, 6, 0};
   hit.neck = {0, -14, 0};
   hit.head = {-10, -28, 0};
-  hit.arm[0] = model_arm({0.0f, 9.5f, -6.25f + kDeep}, {1.0f, 0.35f, 0.0f});
+  hit.arm[0] = model_arm({0.0f, 9.6f, -5.6f}, {1.0f, 0.45f, 0.2f});
   KeyPose follow = at(hit, 17);
-  follow.upper = {16, 48, 6};
-  follow.arm[0].target = {-0.9f, 9.4f, -5.9f};
+  follow.lower = {0, 30, 0};
+  follow.upper = {18, 40, 8};
+  follow.arm[0].target = {-1.0f, 9.5f, -5.2f};
   KeyPose back = guard(30);
   back.center = {0.0f, -0.65f, -0.3f};
   back.upper = {10, 26, 0};
   back.arm[0] = chest_arm({0.8f, 10.4f, -2.2f}, {0.5f, -1.0f, 0.2f});
-  return {guard(0), load, hit, follow, back, guard(44), guard(60)};
+  return {guard(0), load, swing, hit, follow, back, guard(44), guard(60)};
 }
 
 std::vector<KeyPose> uppercut() {
   KeyPose dip = guard(3);
   dip.center = {0.0f, -1.1f, -0.1f};
   dip.upper = {12, 10, 10};
-  dip.arm[1] = chest_arm({-0.8f, 9.0f, -1.5f}, {-0.3f, -1.0f, 0.6f});
+  dip.lower = {0, 10, 0};
+  dip.arm[1] = chest_arm({-0.9f, 8.4f, -1.3f}, {-0.3f, -1.0f, 0.8f});
   KeyPose rise = guard(5);
   rise.curve = CurveSnap;
-  rise.center = {0.0f, -0.9f, -0.6f};
-  rise.upper = {14, -18, -4};
-  rise.upper2 = {2, -6, 0};
-  rise.neck = {0, 10, 0};
-  rise.head = {-8, 14, 0};
+  rise.center = {0.0f, -0.85f, -1.1f};
+  rise.lower = {0, -16, 0};
+  rise.upper = {22, -22, -4};
+  rise.upper2 = {4, -6, 0};
+  rise.neck = {-6, 10, 0};
+  rise.head = {-10, 14, 0};
   rise.arm[0] = chest_arm({0.4f, 10.75f, -1.3f}, {0.5f, -1.0f, 0.3f});
-  rise.arm[1] = model_arm({0.0f, 10.2f, -6.25f + kDeep}, {-0.2f, -1.0f, 0.4f});
+  rise.arm[1] = model_arm({0.0f, 10.3f, -5.95f}, {-0.1f, -1.0f, 0.9f});
   KeyPose top = at(rise, 6, CurveLinear);
-  top.center = {0.0f, -0.8f, -0.7f};
-  top.upper = {14, -24, -4};
-  top.arm[1].target = {0.0f, 10.8f, -6.2f + kDeep};
+  top.center = {0.0f, -0.75f, -1.1f};
+  top.upper = {20, -26, -4};
+  top.arm[1].target = {0.0f, 10.8f, -5.9f};
+  KeyPose drive = at(rise, 4, CurveSmooth);  // coming up from below, the elbow low and bent
+  drive.center = {0.0f, -1.0f, -0.7f};
+  drive.upper = {18, -12, 0};
+  drive.arm[1] = model_arm({-0.2f, 9.1f, -4.4f}, {-0.1f, -1.0f, 0.9f});
+  KeyPose lift = at(top, 8);  // on up past the chin, the elbow still bent
+  lift.center = {0.0f, -0.65f, -0.9f};
+  lift.upper = {14, -28, -4};
+  lift.arm[1] = model_arm({-0.1f, 11.6f, -5.5f}, {-0.1f, -1.0f, 0.9f});
   KeyPose follow = at(top, 10);
   follow.center = {0.0f, -0.55f, -0.6f};
   follow.upper = {6, -28, -4};
-  follow.arm[1] = model_arm({-0.2f, 12.4f, -5.2f}, {-0.2f, -1.0f, 0.4f});
+  follow.arm[1] = model_arm({-0.2f, 12.2f, -4.8f}, {-0.1f, -1.0f, 0.9f});
   KeyPose back = guard(24);
   back.center = {0.0f, -0.55f, -0.4f};
   back.upper = {8, -6, 0};
   back.arm[1] = chest_arm({-0.6f, 11.1f, -2.2f}, {-0.5f, -1.0f, 0.2f});
   KeyPose settle = guard(50);
   settle.center = {0.0f, -0.6f, -0.1f};
-  return {guard(0), dip, rise, top, follow, back, settle, guard(75), guard(100)};
+  return {guard(0), dip, drive, rise, top, lift, follow, back, settle, guard(75), guard(100)};
 }
 
 // A blow to the face: the head snaps back, then the guard comes back.
@@ -171,8 +192,8 @@ std::vector<KeyPose> hit_reaction(int len, float power) {
   snap.upper = {8 - 10 * power, 16, 0};
   snap.upper2 = {-3 * power, 0, 0};
   snap.head = {-4 - 16 * power, -10, 0};
-  snap.arm[0] = chest_arm({0.6f + 0.3f * power, 10.1f - 0.2f * power, -1.5f + 0.2f * power}, {0.6f, -1.0f, 0.2f});
-  snap.arm[1] = chest_arm({-0.6f - 0.3f * power, 10.3f - 0.3f * power, -1.2f + 0.2f * power}, {-0.6f, -1.0f, 0.2f});
+  snap.arm[0] = chest_arm({0.6f + 0.2f * power, 10.1f - 0.2f * power, -1.7f + 0.1f * power}, {0.5f, -1.0f, -0.1f});
+  snap.arm[1] = chest_arm({-0.6f - 0.2f * power, 10.3f - 0.2f * power, -1.6f + 0.1f * power}, {-0.5f, -1.0f, -0.1f});
   KeyPose stagger = guard(power > 1.5f ? 14 : 10);
   stagger.center = {0.0f, -0.6f - 0.2f * power, 0.15f * power};
   stagger.upper = {4, 16, 0};
@@ -208,11 +229,20 @@ std::vector<KeyPose> guard_reaction(int len, float power) {
   push.center = {0.0f, -0.6f - 0.15f * power, 0.3f * power};
   push.upper = {8 - 7 * power, 16, 0};
   push.head = {6 + 4 * power, -10, 0};
-  push.arm[0].target += glm::vec3(0.0f, 0.15f, 0.35f * power);
-  push.arm[1].target += glm::vec3(0.0f, 0.1f, 0.25f * power);
+  KeyPose meet = guard(2);  // the gloves closed in front of the face, where the blow arrives
+  meet.curve = CurveSnap;
+  meet.head = {6, -10, 0};
+  meet.arm[0] = chest_arm({0.3f, 11.0f, -2.0f}, {0.6f, -1.0f, -0.2f});
+  meet.arm[1] = chest_arm({-0.3f, 11.05f, -1.9f}, {-0.6f, -1.0f, -0.2f});
+  push.arm[0].target = meet.arm[0].target + glm::vec3(0.0f, 0.0f, 0.3f * power);
+  push.arm[0].pole = meet.arm[0].pole;
+  push.arm[1].target = meet.arm[1].target + glm::vec3(0.0f, 0.0f, 0.25f * power);
+  push.arm[1].pole = meet.arm[1].pole;
+  push.frame += 2;
+  push.curve = CurveSmooth;
   KeyPose settle = guard(power > 1.5f ? 18 : 12);
   settle.center = {0.0f, -0.6f, 0.1f * power};
-  return {guard(0), push, settle, guard(len)};
+  return {guard(0), meet, push, settle, guard(len)};
 }
 
 // Lying still: on the back (pitch > 0) or face down (pitch < 0), arms out, legs a little bent.

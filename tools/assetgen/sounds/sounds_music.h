@@ -1,125 +1,14 @@
 // The default pack's music: two driving tracks (drums, bass line, lead, pads) composed here, each rendered as one
-// seamless loop: every note's tail that runs past the end wraps round to the start, so the last sample leads
-// straight into the first.
+// seamless loop with quiet and loud sections and the instruments spread across the stereo field: every note's tail
+// that runs past the end wraps round to the start, so the last sample leads straight into the first.
 #pragma once
+#include <vector>
 #include "sounds_dsp.h"
 
 namespace snd {
 
-inline double midi_hz(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
-
-// ---- instruments: each makes one note as a mono buffer ----
-
-inline Mono kick() {
-  Mono out(samples(0.32));
-  double phase = 0;
-  for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    phase += 2 * kPi * (45 + 120 * std::exp(-t / 0.035)) / kRate;
-    out[i] = float(std::tanh(2.0 * std::sin(phase) * decay(t, 0.28)) * rise(t, 0.001));
-  }
-  fade_ends(out, 0, 0.01);
-  return out;
-}
-
-inline Mono snare(uint32_t seed) {
-  Mono out(samples(0.22));
-  Noise noise(seed);
-  HighPass hp(1200);
-  for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    const double body = std::sin(2 * kPi * 185 * t) * decay(t, 0.08);
-    out[i] = float(0.6 * body + 0.8 * hp.run(noise.next()) * decay(t, 0.18));
-  }
-  fade_ends(out, 0.0005, 0.01);
-  return out;
-}
-
-inline Mono hat(uint32_t seed, double length) {
-  Mono out(samples(length));
-  Noise noise(seed);
-  HighPass hp(7000), hp2(7000);
-  for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    out[i] = float(hp2.run(hp.run(noise.next())) * decay(t, length));
-  }
-  fade_ends(out, 0.0005, 0.005);
-  return out;
-}
-
-// A saw bass whose filter snaps shut after the attack.
-inline Mono bass(double hz, double length) {
-  Mono out(samples(length + 0.03));
-  Svf filter(1000, 1.8);
-  double phase = 0;
-  for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    phase += hz / kRate;
-    phase -= std::floor(phase);
-    const double saw = 2 * phase - 1;
-    filter.set(180 + 1500 * std::exp(-t / 0.06), 1.8);
-    const double env = rise(t, 0.004) * (t < length ? 1.0 : std::max(0.0, 1.0 - (t - length) / 0.03));
-    out[i] = float(filter.run(float(saw)) * env);
-  }
-  return out;
-}
-
-// A pulse lead with a second voice a little detuned, vibrato growing in after the attack.
-inline Mono lead(double hz, double length) {
-  Mono out(samples(length + 0.08));
-  LowPass tone(3200), tone2(3200);
-  double p1 = 0, p2 = 0;
-  for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    const double vib = 1.0 + 0.006 * std::min(1.0, std::max(0.0, (t - 0.12) / 0.2)) * std::sin(2 * kPi * 5.5 * t);
-    p1 += hz * vib / kRate;
-    p2 += hz * 1.004 * vib / kRate;
-    p1 -= std::floor(p1);
-    p2 -= std::floor(p2);
-    const double v = (p1 < 0.3 ? 1.0 : -0.43) + 0.7 * (2 * p2 - 1);
-    const double env = rise(t, 0.008) * (t < length ? 1.0 - 0.3 * std::min(1.0, t / 0.4)
-                                                    : 0.7 * std::max(0.0, 1.0 - (t - length) / 0.08));
-    out[i] = tone2.run(tone.run(float(v * env)));
-  }
-  return out;
-}
-
-// A soft chord of detuned saws, swelling in and out over its length.
-inline Mono pad(const std::vector<double>& hz, double length) {
-  Mono out(samples(length));
-  LowPass tone(1400), tone2(1400);
-  std::vector<double> phase(hz.size() * 2, 0.0);
-  for (size_t i = 0; i < out.size(); i++) {
-    const double u = double(i) / double(out.size());
-    double v = 0;
-    for (size_t k = 0; k < phase.size(); k++) {
-      phase[k] += hz[k / 2] * (k % 2 ? 1.003 : 0.997) / kRate;
-      phase[k] -= std::floor(phase[k]);
-      v += 2 * phase[k] - 1;
-    }
-    const double env = std::min(1.0, u / 0.15) * std::min(1.0, (1.0 - u) / 0.2);
-    out[i] = tone2.run(tone.run(float(v * env / double(phase.size()))));
-  }
-  return out;
-}
-
-// ---- the loop buffer ----
-
 // Adds `note` at `start` seconds, panned (-1 left .. 1 right), wrapping past the end round to the start.
-inline void place(Stereo& mix, const Mono& note, double start, double gain, double pan) {
-  const size_t n = mix.l.size();
-  if (n == 0) return;
-  const double a = (pan + 1) * kPi / 4;
-  const float gl = float(gain * std::cos(a)), gr = float(gain * std::sin(a));
-  size_t p = samples(start) % n;
-  for (float v : note) {
-    mix.l[p] += v * gl;
-    mix.r[p] += v * gr;
-    if (++p == n) p = 0;
-  }
-}
-
-// ---- the composition ----
+void place(Stereo& mix, const Mono& note, double start, double gain, double pan);
 
 // One note of a written line, in sixteenths of a bar.
 struct Step { int at, len, degree; };  // start, length, scale degree above the chord's root
@@ -137,102 +26,16 @@ struct Tune {
   uint32_t seed;               // for the noise of the drums
 };
 
-inline int scale_note(int key, int degree) {
-  static const int minor[7] = {0, 2, 3, 5, 7, 8, 10};
-  const int octave = (degree >= 0 ? degree / 7 : (degree - 6) / 7);
-  return key + 12 * octave + minor[degree - 7 * octave];
-}
+// The parts that play in a bar, by where it falls in the form, and how loud the bar is.
+struct Section {
+  bool kick, snare, hats, bass, lead_a, lead_b, pads, roll;  // which parts play
+  double level;                                              // the bar's loudness, 0..1, before the final level
+};
+Section section_of(int bar, int bars);
 
-// The parts that play in a bar, by where it falls in the form.
-struct Section { bool kick, snare, hats, bass, lead_a, lead_b, pads, roll; };
-
-inline Section section_of(int bar, int bars) {
-  const int from_end = bars - bar;
-  if (bar < 4) return {true, false, true, true, false, false, false, false};          // intro: beat and bass
-  if (from_end <= 4) return {true, true, true, true, false, false, false, true};       // build back to the top
-  if (from_end <= 8) return {false, false, true, true, false, true, true, false};      // breakdown
-  const int part = ((bar - 4) / 8) % 3;
-  if (part == 0) return {true, true, true, true, true, false, false, false};           // verse
-  if (part == 1) return {true, true, true, true, false, true, true, false};            // lift
-  return {true, true, true, true, true, false, true, false};                           // verse with pads
-}
-
-inline Stereo compose(const Tune& tune) {
-  const double beat = 60.0 / tune.bpm, bar_s = 4 * beat, six = beat / 4;
-  const size_t length = samples(tune.bars * bar_s);
-  Stereo mix{Mono(length, 0.0f), Mono(length, 0.0f)};
-  const Mono k = kick(), s1 = snare(tune.seed), s2 = snare(tune.seed + 1);
-  const Mono closed = hat(tune.seed + 2, 0.045), open = hat(tune.seed + 3, 0.22);
-  const int bass_line[8] = {0, 0, 12, 0, 0, 12, 0, 7};
-
-  for (int bar = 0; bar < tune.bars; bar++) {
-    const Section sec = section_of(bar, tune.bars);
-    const double t0 = bar * bar_s;
-    const int chord = tune.chords[bar % 4];
-    const int root = scale_note(tune.key - 24, chord);
-    for (int b = 0; b < 4; b++) {
-      const double t = t0 + b * beat;
-      if (sec.kick && (tune.four_on_floor || b == 0 || b == 2)) place(mix, k, t, 0.9, 0);
-      if (sec.kick && !tune.four_on_floor && b == 2) place(mix, k, t - 2 * six, 0.7, 0);
-      if (sec.snare && (b == 1 || b == 3)) place(mix, b == 1 ? s1 : s2, t, 0.55, 0.1);
-    }
-    if (sec.roll) {  // sixteenths rising through the last bars before the top
-      const int into = bar - (tune.bars - 4);
-      for (int st = 0; st < 16; st++)
-        if (into >= 2 || st % 2 == 0) place(mix, st % 2 ? s2 : s1, t0 + st * six, 0.2 + 0.08 * into + 0.01 * st, -0.1);
-    }
-    if (sec.hats)
-      for (int e = 0; e < 8; e++)
-        place(mix, e % 2 ? open : closed, t0 + e * 2 * six, e % 2 ? 0.16 : 0.22, e % 2 ? 0.35 : -0.35);
-    if (sec.bass) {
-      const bool long_notes = !sec.kick;
-      for (int e = 0; e < (long_notes ? 2 : 8); e++) {
-        const double len = long_notes ? 2 * beat * 0.95 : 2 * six * 0.8;
-        const int note = root + (long_notes ? 0 : bass_line[e]);
-        place(mix, bass(midi_hz(note), len), t0 + e * (long_notes ? 2 * beat : 2 * six), 0.55, 0);
-      }
-    }
-    if (sec.pads) {
-      const std::vector<double> hz = {midi_hz(scale_note(tune.key, chord)), midi_hz(scale_note(tune.key, chord + 2)),
-                                      midi_hz(scale_note(tune.key, chord + 4))};
-      place(mix, pad(hz, bar_s), t0, 0.35, 0);
-    }
-    if (sec.lead_a || sec.lead_b) {
-      const std::vector<Step>& motif = sec.lead_a ? tune.motif_a : tune.motif_b;
-      const int half = bar % 2;
-      const int lift = (sec.lead_a && ((bar - 4) / 8) % 3 == 2) ? 7 : 0;  // the second verse sings an octave up
-      for (const Step& st : motif) {
-        if (st.at / 16 != half) continue;
-        const double t = t0 + (st.at % 16) * six;
-        const Mono note = lead(midi_hz(scale_note(tune.key + 12, chord + st.degree + lift)), st.len * six * 0.9);
-        place(mix, note, t, 0.30, -0.15);
-        place(mix, note, t + 3 * six, 0.11, 0.6);    // echoes a dotted eighth apart, across the stereo field
-        place(mix, note, t + 6 * six, 0.045, -0.6);
-      }
-    }
-  }
-  // Glue: a gentle saturation of the whole mix, then the level.
-  for (size_t i = 0; i < length; i++) {
-    mix.l[i] = float(std::tanh(1.3 * mix.l[i]));
-    mix.r[i] = float(std::tanh(1.3 * mix.r[i]));
-  }
-  normalise(mix);
-  return mix;
-}
-
-inline std::vector<Tune> tunes() {
-  return {
-      {"ring_fever", 132, 36, 57 /* A */, {0, 5, 2, 6}, true,
-       {{0, 3, 0}, {3, 3, 2}, {6, 2, 4}, {8, 4, 4}, {12, 2, 2}, {14, 2, 1},
-        {16, 2, 0}, {18, 2, 1}, {20, 4, 2}, {24, 6, 0}, {30, 2, -1}},
-       {{0, 6, 4}, {6, 2, 5}, {8, 8, 4}, {16, 4, 2}, {20, 4, 3}, {24, 8, 1}},
-       101},
-      {"last_round", 148, 40, 50 /* D */, {0, 5, 6, 4}, false,
-       {{0, 2, 0}, {2, 2, 0}, {4, 2, 2}, {6, 4, 4}, {10, 2, 3}, {12, 4, 2},
-        {16, 2, 4}, {18, 2, 4}, {20, 2, 5}, {22, 4, 7}, {26, 6, 4}},
-       {{0, 8, 7}, {8, 4, 6}, {12, 4, 4}, {16, 8, 5}, {24, 8, 4}},
-       202},
-  };
-}
+// The whole loop of a track, 44.1 kHz stereo, its loudest sample at -1 dBFS.
+Stereo compose(const Tune& tune);
+// The tracks of the default pack.
+std::vector<Tune> tunes();
 
 }  // namespace snd
