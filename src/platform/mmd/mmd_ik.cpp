@@ -174,8 +174,9 @@ void MmdBoneEval::solve_ik(int32_t ik_bone) {
       } else {
         axis = glm::normalize(glm::transpose(parent) * world_axis);
       }
-      const float angle =
-          aligned ? 0.0f : std::min(ik.ik_limit_angle * float(j + 1), std::acos(std::clamp(glm::dot(ve, vg), -1.0f, 1.0f)));
+      // The angle between the directions from its sine and cosine: acos alone loses small angles in floats.
+      const float between = std::atan2(glm::length(world_axis), glm::dot(ve, vg));
+      const float angle = aligned ? 0.0f : std::min(ik.ik_limit_angle * float(j + 1), between);
       glm::quat ikr = glm::angleAxis(angle, axis) * p.ik_rotation[li];
       const glm::quat rest = p.append_rotation[li];
       if (link.has_limit) ikr = limit_rotation(limits, ikr * rest, first_half) * glm::inverse(rest);
