@@ -194,7 +194,8 @@ TEST(MmdIk, ChainedAppendCarriesTheMiddleBonesOwnMotion) {
     }
     VmdMotion v;
     v.bones.push_back(VmdBoneTrack{vmd_track_name("source"), {key(0, {0, 2, 0}, rot(60, {0, 0, 1}))}});
-    if (c.middle_moves) v.bones.push_back(VmdBoneTrack{vmd_track_name("middle"), {key(0, {1, 0, 0}, rot(30, {0, 0, 1}))}});
+    if (c.middle_moves)
+      v.bones.push_back(VmdBoneTrack{vmd_track_name("middle"), {key(0, {1, 0, 0}, rot(30, {0, 0, 1}))}});
     v.bones.push_back(VmdBoneTrack{vmd_track_name("last"), {key(0, {}, rot(10, {0, 0, 1}))}});
     Posed p(m, &v, 0.0f);
     EXPECT_NEAR(twist_degrees(p.pose.local_rotation[1], {0, 0, 1}), c.middle_moves ? 60.0f : 30.0f, 1e-3f);

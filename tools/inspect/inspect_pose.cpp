@@ -88,8 +88,9 @@ void print_frame(const InspectOptions& o, const MmdRig& rig, const MmdPose& pose
                   tsv_text(rig.bones[b].name).c_str(), double(p.x), double(p.y), double(p.z), double(q.x), double(q.y),
                   double(q.z), double(q.w));
     } else {
-      if (b == 0) std::printf("%s    {\"frame\": %g, \"visible\": %s, \"bones\": [\n", first ? "" : ",\n", double(frame),
-                              pose.visible ? "true" : "false");
+      if (b == 0)
+        std::printf("%s    {\"frame\": %g, \"visible\": %s, \"bones\": [\n", first ? "" : ",\n", double(frame),
+                    pose.visible ? "true" : "false");
       std::printf("      {\"index\": %zu, \"name\": \"%s\", \"position\": [%.6f, %.6f, %.6f], "
                   "\"rotation\": [%.6f, %.6f, %.6f, %.6f]}%s\n",
                   b, json_text(rig.bones[b].name).c_str(), double(p.x), double(p.y), double(p.z), double(q.x),

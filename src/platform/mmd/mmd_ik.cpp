@@ -1,5 +1,5 @@
-// The IK solver: cyclic coordinate descent over an IK bone's links, with the single-axis (knee) turn, reflected and
-// clamped Euler limits, the model's loop count and per-step angle, and no work when the target already sits on the goal.
+// The IK solver: cyclic coordinate descent over an IK bone's links, with the single-axis (knee) turn, mirrored and
+// clamped Euler limits, the model's loop count and per-step angle, and no work when the target sits on the goal.
 #include <algorithm>
 #include <cmath>
 
@@ -139,7 +139,8 @@ void MmdBoneEval::solve_ik(int32_t ik_bone) {
   refresh();
   const glm::vec3 goal = origin(p.world[size_t(ik_bone)]);
   const int32_t loops = std::min(ik.ik_loops, kMaxIkLoops);
-  const bool solve = p.ik_enabled[size_t(ik_bone)] && loops > 0 && distance2(origin(p.world[size_t(effector)]), goal) >= kOnGoal;
+  const bool solve =
+      p.ik_enabled[size_t(ik_bone)] && loops > 0 && distance2(origin(p.world[size_t(effector)]), goal) >= kOnGoal;
   for (int32_t it = 0; solve && it < loops; ++it) {
     // The first half of the loops turns single-axis links about their axis and mirrors overshoots back.
     const bool first_half = it < loops / 2;
