@@ -12,7 +12,7 @@
 #include "bench_model_data.h"
 #include "platform/kit.h"
 #include "platform/mmd/pose.h"
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ void BM_OursModelAndMotions(benchmark::State& state) {
     if (!pmx_read_file(model_path().c_str(), m, error) || !mmd_rig_build(m, rig, error) ||
         !mmd_mesh_build(m, mesh, error))
       state.SkipWithError(error.c_str());
-    for (const std::string& path : sdlk_find_motions(model_path())) {
+    for (const std::string& path : mmd_find_motions(model_path())) {
       VmdMotion v;
       MmdBinding b;
       if (!vmd_read_file(path.c_str(), v, error)) state.SkipWithError(error.c_str());

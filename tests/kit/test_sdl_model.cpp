@@ -9,7 +9,7 @@
 #include "model_fixture.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 
 using namespace modeltest;
 
@@ -168,12 +168,14 @@ RowRuns scan_right(int y, Rgb box, Rgb edge) {
 
 TEST_F(SdlModel, EdgesOutlineTheMaterialsThatAskForThem) {
   // The box's side at mid-height is pushed out along normals that lean 45 degrees towards the camera's axis, so an
-  // edge of size s shows about s / sqrt(2) pixels wide there.
+  // edge of size s shows about s / sqrt(2) pixels wide there. A thin edge (size 0.45, or a small vertex scale) is still
+  // one pixel wide on every row, not a broken line of dots.
   struct {
     bool edge;
     float size, vertex_scale;
     int min_px, max_px;
-  } cases[] = {{false, 4, 1, 0, 0}, {true, 4, 1, 2, 4}, {true, 8, 1, 5, 7}, {true, 4, 2, 5, 7}, {true, 8, 0, 0, 0}};
+  } cases[] = {{false, 4, 1, 0, 0}, {true, 4, 1, 2, 4}, {true, 8, 1, 5, 7}, {true, 4, 2, 5, 7}, {true, 8, 0, 0, 0},
+               {true, 0.45f, 1, 1, 2}, {true, 4, 0.1f, 1, 2}};
   int n = 0;
   for (const auto& c : cases) {
     BoxOptions o;
@@ -193,6 +195,11 @@ TEST_F(SdlModel, EdgesOutlineTheMaterialsThatAskForThem) {
     EXPECT_GE(runs.edge, c.min_px) << "edge size " << c.size << " scale " << c.vertex_scale;
     EXPECT_LE(runs.edge, c.max_px) << "edge size " << c.size << " scale " << c.vertex_scale;
     EXPECT_LE(runs.other, 2);
+    for (int y = 280; y <= 320; ++y) {
+      const int edge = scan_right(y, GREEN, RED).edge;
+      EXPECT_GE(edge, c.min_px) << "row " << y << " edge size " << c.size << " scale " << c.vertex_scale;
+      EXPECT_LE(edge, c.max_px) << "row " << y << " edge size " << c.size << " scale " << c.vertex_scale;
+    }
   }
 }
 
@@ -293,7 +300,7 @@ TEST_F(SdlModel, FilesAreFoundWithoutRegardToCase) {
       {".\\tex\\front.png", "tex/front.png"}, {"tex\\nothere.png", ""}, {"tex", ""}, {"", ""},
   };
   for (const auto& c : cases) {
-    std::string got = sdlk_find_file_nocase(dir, c.stored);
+    std::string got = mmd_find_file_nocase(dir, c.stored);
     EXPECT_EQ(got, c.found[0] ? dir + "/" + c.found : std::string()) << c.stored;
   }
 }

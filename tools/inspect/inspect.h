@@ -1,21 +1,30 @@
-// The model inspector's parts: printing a model and its motions, and rendering a pose without a screen.
+// The model inspector's parts: printing a model and its motions, posing it at frames, rendering a pose without a screen.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/kit_draw.h"
+#include "platform/mmd/pose.h"
+
+// How bone poses are printed.
+enum class InspectFormat { Tsv, Json };
 
 // What the command line asked for.
 struct InspectOptions {
-  std::string model;        // the PMX file
-  std::string motion;       // "" none; a motion number of the model, or a VMD file
-  float frame = 0.0f;       // motion time to pose
-  std::string png;          // "" none: where to save the render
-  bool bones = false;       // print every bone's world position at the frame
-  bool camera_given = false;
+  std::string model;                  // the PMX file
+  std::string motion;                 // "" none; a motion number of the model, or a VMD file
+  std::vector<float> frames{0.0f};    // motion times to pose; the render uses the first
+  std::string png;                    // "" none: where to save the render
+  bool bones = false;                 // print every bone's world position and rotation at each frame
+  bool ik = true;                     // false: every IK switched off (chains keep their motion pose)
+  InspectFormat format = InspectFormat::Tsv;
+  bool camera_given = false;          // eye and target came from the command line
   KitVec3 eye{0, 0, 0}, target{0, 0, 0};
 };
 
 // Prints the model's contents and the motions found beside it. Answers the exit code.
 int inspect_print(const InspectOptions& o);
-// Poses the model at the frame; prints bone positions and/or renders to a PNG. Answers the exit code.
+// Poses the model at the frames; prints bone poses and/or renders the first frame to a PNG. Answers the exit code.
 int inspect_pose(const InspectOptions& o);
+// Renders `pose` of the model to o.png from eye to target (offscreen). Answers the exit code.
+int inspect_render(const InspectOptions& o, const MmdPose& pose, KitVec3 eye, KitVec3 target);

@@ -5,7 +5,7 @@
 
 #include "inspect.h"
 #include "platform/mmd/pose.h"
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string bone_flags(const PmxBone& b) {
 }
 
 void print_motions(const InspectOptions& o, const MmdRig& rig) {
-  const std::vector<std::string> paths = sdlk_find_motions(o.model);
+  const std::vector<std::string> paths = mmd_find_motions(o.model);
   std::printf("motions beside the model: %zu\n", paths.size());
   for (size_t n = 0; n < paths.size(); ++n) {
     VmdMotion motion;
@@ -68,10 +68,10 @@ int inspect_print(const InspectOptions& o) {
   for (int t = 0; t < 5; ++t) std::printf("%s%s %zu", t ? ", " : "", WEIGHT_NAMES[t], by_type[t]);
   std::printf(")\nfaces: %zu\n", m.indices.size() / 3);
 
-  const std::string folder = sdlk_folder_of(o.model);
+  const std::string folder = mmd_folder_of(o.model);
   std::printf("textures: %zu\n", m.textures.size());
   for (size_t i = 0; i < m.textures.size(); ++i) {
-    const std::string found = sdlk_find_file_nocase(folder, m.textures[i]);
+    const std::string found = mmd_find_file_nocase(folder, m.textures[i]);
     std::printf("  [%zu] %s: %s\n", i, m.textures[i].c_str(), found.empty() ? "MISSING" : ("found " + found).c_str());
   }
   std::printf("materials: %zu\n", m.materials.size());

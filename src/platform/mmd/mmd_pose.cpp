@@ -1,4 +1,5 @@
-// Evaluating a pose: motion keys with their Bézier curves, morphs, bones in deform order with append and CCD IK.
+// Evaluating a pose stage by stage: motion keys with their Bézier curves, morphs, bones in deform order with append
+// (the IK solver is in mmd_ik.cpp).
 #define GLM_ENABLE_EXPERIMENTAL
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/euler_angles.hpp>
@@ -6,14 +7,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/mmd/mmd_bones.h"
 #include "platform/mmd/pose.h"
 
 namespace {
 
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
-constexpr int32_t kMaxIkLoops = 255;
-constexpr float kHalfPi = 1.5707964f;
-constexpr float kMiddleLimit = 88.0f * 3.14159265f / 180.0f;
 
 // Rotation q raised to power t (t may be negative): the same axis, t times the angle.
 glm::quat quat_pow(glm::quat q, float t) {
@@ -94,172 +93,6 @@ float sample_morph(const VmdMorphTrack& track, float time) {
 bool finite(const glm::quat& q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
 bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-struct Eval {
-  const MmdRig& rig;
-  MmdPose& p;
-
-  glm::mat4 parent_world(int32_t b) const {
-    int32_t parent = rig.bones[size_t(b)].parent;
-    return parent >= 0 ? p.world[size_t(parent)] : glm::mat4(1.0f);
-  }
-  // The frame the bone rotates in: its parent's, moved to the bone's posed origin.
-  glm::mat4 rest_frame(int32_t b) const {
-    return glm::translate(parent_world(b), rig.offset[size_t(b)] + p.local_translation[size_t(b)]);
-  }
-  void update_world(int32_t b) {
-    p.world[size_t(b)] = rest_frame(b) * glm::mat4_cast(p.local_rotation[size_t(b)]);
-  }
-  glm::quat pre_ik_rotation(int32_t b) const {
-    size_t i = size_t(b);
-    return p.morph_rotation[i] * p.motion_rotation[i] * p.append_rotation[i];
-  }
-
-  void update_local(int32_t b) {
-    size_t i = size_t(b);
-    const PmxBone& bone = rig.bones[i];
-    int32_t src = bone.append_parent;
-    if ((bone.flags & (PmxAppendRotation | PmxAppendTranslation)) && src >= 0 && src != b) {
-      size_t s = size_t(src);
-      const PmxBone& source = rig.bones[s];
-      bool local = (bone.flags & PmxLocalAppend) != 0;
-      if (bone.flags & PmxAppendRotation) {
-        glm::quat q;
-        if (local) {
-          q = p.local_rotation[s];
-        } else {
-          bool chained = (source.flags & PmxAppendRotation) && source.append_parent >= 0;
-          q = chained ? p.append_rotation[s] : p.morph_rotation[s] * p.motion_rotation[s];
-          if (rig.ik_link[s]) q = p.ik_rotation[s] * q;
-        }
-        p.append_rotation[i] = quat_pow(q, bone.append_ratio);
-      }
-      if (bone.flags & PmxAppendTranslation) {
-        glm::vec3 t;
-        if (local) {
-          t = p.local_translation[s];
-        } else {
-          bool chained = (source.flags & PmxAppendTranslation) && source.append_parent >= 0;
-          t = chained ? p.append_translation[s] : p.motion_translation[s] + p.morph_translation[s];
-        }
-        p.append_translation[i] = t * bone.append_ratio;
-      }
-    }
-    p.local_rotation[i] = glm::normalize(p.ik_rotation[i] * pre_ik_rotation(b));
-    p.local_translation[i] = p.append_translation[i] + p.motion_translation[i] + p.morph_translation[i];
-  }
-
-  // Limits the link's whole rotation (IK × the rest) to its Euler ranges, and returns the IK part that remains.
-  glm::quat limit_rotation(const PmxIkLink& l, const glm::quat& ik, const glm::quat& rest) {
-    glm::mat4 m = glm::mat4_cast(glm::normalize(ik * rest));
-    glm::vec3 lo = l.lower, hi = l.upper;
-    float a, b, c;
-    glm::mat4 r;
-    if (lo.x > -kHalfPi && hi.x < kHalfPi) {  // Y X Z with the middle angle kept off the poles
-      glm::extractEulerAngleYXZ(m, a, b, c);
-      b = std::clamp(std::clamp(b, lo.x, hi.x), -kMiddleLimit, kMiddleLimit);
-      r = glm::eulerAngleYXZ(std::clamp(a, lo.y, hi.y), b, std::clamp(c, lo.z, hi.z));
-    } else if (lo.y > -kHalfPi && hi.y < kHalfPi) {  // Z Y X
-      glm::extractEulerAngleZYX(m, a, b, c);
-      b = std::clamp(std::clamp(b, lo.y, hi.y), -kMiddleLimit, kMiddleLimit);
-      r = glm::eulerAngleZYX(std::clamp(a, lo.z, hi.z), b, std::clamp(c, lo.x, hi.x));
-    } else {  // X Z Y
-      glm::extractEulerAngleXZY(m, a, b, c);
-      b = std::clamp(std::clamp(b, lo.z, hi.z), -kMiddleLimit, kMiddleLimit);
-      r = glm::eulerAngleXZY(std::clamp(a, lo.x, hi.x), b, std::clamp(c, lo.y, hi.y));
-    }
-    return glm::normalize(glm::quat_cast(r) * glm::inverse(rest));
-  }
-
-  void solve_ik(int32_t ik_bone) {
-    const PmxBone& ik = rig.bones[size_t(ik_bone)];
-    int32_t effector = ik.ik_target;
-    if (effector < 0 || ik.ik_links.empty() || ik.ik_loops <= 0) return;
-    // The chain: the effector's ancestors up to the highest link, top down.
-    std::vector<int32_t>& chain = p.chain;
-    chain.clear();
-    size_t top = 0;
-    for (int32_t b = effector; b >= 0 && chain.size() <= rig.bones.size(); b = rig.bones[size_t(b)].parent) {
-      chain.push_back(b);
-      for (const PmxIkLink& l : ik.ik_links)
-        if (l.bone == b) top = chain.size();
-    }
-    chain.resize(top);
-    std::reverse(chain.begin(), chain.end());
-    auto refresh = [&] { for (int32_t b : chain) update_world(b); };
-    for (const PmxIkLink& l : ik.ik_links) {
-      p.ik_rotation[size_t(l.bone)] = kIdentity;
-      p.local_rotation[size_t(l.bone)] = glm::normalize(pre_ik_rotation(l.bone));
-    }
-    refresh();
-    const glm::vec3 goal = glm::vec3(p.world[size_t(ik_bone)][3]);
-    int32_t loops = std::min(ik.ik_loops, kMaxIkLoops);
-    for (int32_t it = 0; it < loops; ++it) {
-      for (size_t j = 0; j < ik.ik_links.size(); ++j) {
-        const PmxIkLink& link = ik.ik_links[j];
-        int32_t lb = link.bone;
-        if (lb == effector) continue;
-        size_t li = size_t(lb);
-        glm::mat4 inv = glm::inverse(rest_frame(lb));
-        glm::vec3 ve = glm::vec3(inv * glm::vec4(glm::vec3(p.world[size_t(effector)][3]), 1.0f));
-        glm::vec3 vg = glm::vec3(inv * glm::vec4(goal, 1.0f));
-        if (glm::dot(ve, ve) < 1e-12f || glm::dot(vg, vg) < 1e-12f) continue;
-        ve = glm::normalize(ve);
-        vg = glm::normalize(vg);
-        float step = ik.ik_limit_angle * float(j + 1);
-        glm::quat rest = pre_ik_rotation(lb);
-        glm::quat ikr = p.ik_rotation[li];
-        glm::vec3 range = link.upper - link.lower;
-        int single = -1;  // a link free about one axis only (a knee)
-        if (link.has_limit) {
-          bool fx = link.lower.x == 0.0f && link.upper.x == 0.0f, fy = link.lower.y == 0.0f && link.upper.y == 0.0f,
-               fz = link.lower.z == 0.0f && link.upper.z == 0.0f;
-          if (fy && fz && range.x != 0.0f) single = 0;
-          else if (fx && fz && range.y != 0.0f) single = 1;
-          else if (fx && fy && range.z != 0.0f) single = 2;
-        }
-        if (single >= 0) {
-          glm::vec3 axis(0.0f);
-          axis[single] = 1.0f;
-          glm::vec3 pe = ve - axis * glm::dot(ve, axis), pg = vg - axis * glm::dot(vg, axis);
-          if (glm::dot(pe, pe) < 1e-12f || glm::dot(pg, pg) < 1e-12f) continue;
-          float delta = std::atan2(glm::dot(glm::cross(pe, pg), axis), glm::dot(pe, pg));
-          delta = std::clamp(delta, -step, step);
-          glm::quat full = glm::normalize(ikr * rest);
-          if (full.w < 0.0f) full = -full;
-          float current = 2.0f * std::atan2(glm::dot(glm::vec3(full.x, full.y, full.z), axis), full.w);
-          float lo = link.lower[single], hi = link.upper[single];
-          float want = current + delta;
-          if (it == 0 && (want < lo || want > hi) && -want >= lo && -want <= hi) want = -want;
-          want = std::clamp(want, lo, hi);
-          ikr = glm::normalize(glm::angleAxis(want, axis) * glm::inverse(rest));
-        } else {
-          float angle = std::acos(std::clamp(glm::dot(ve, vg), -1.0f, 1.0f));
-          angle = std::min(angle, step);
-          glm::vec3 axis = glm::cross(ve, vg);
-          if (angle < 1e-6f || glm::dot(axis, axis) < 1e-12f) continue;
-          ikr = glm::normalize(glm::angleAxis(angle, glm::normalize(axis)) * ikr);
-          if (link.has_limit) ikr = limit_rotation(link, ikr, rest);
-        }
-        if (!finite(ikr)) continue;
-        p.ik_rotation[li] = ikr;
-        p.local_rotation[li] = glm::normalize(ikr * rest);
-        refresh();
-      }
-      glm::vec3 d = glm::vec3(p.world[size_t(effector)][3]) - goal;
-      if (glm::dot(d, d) < 1e-8f) break;
-    }
-    // Bones already transformed below a link follow it.
-    std::vector<uint8_t> moved(rig.bones.size(), 0);
-    for (const PmxIkLink& l : ik.ik_links) moved[size_t(l.bone)] = 1;
-    for (int32_t b : rig.hierarchy) {
-      size_t i = size_t(b);
-      int32_t parent = rig.bones[i].parent;
-      if (parent >= 0 && moved[size_t(parent)]) moved[i] = 1;
-      if (moved[i] && p.done[i]) update_world(b);
-    }
-  }
-};
-
 }  // namespace
 
 void mmd_pose_init(const MmdRig& rig, MmdPose& pose) {
@@ -274,6 +107,9 @@ void mmd_pose_init(const MmdRig& rig, MmdPose& pose) {
   for (auto* v : {&pose.motion_translation, &pose.morph_translation, &pose.append_translation, &pose.local_translation})
     v->assign(n, glm::vec3(0.0f));
   pose.done.assign(n, 0);
+  pose.ik_enabled.assign(n, 1);
+  pose.moved.assign(n, 0);
+  pose.visible = true;
   mmd_pose_evaluate(rig, nullptr, nullptr, 0.0f, pose);
 }
 
@@ -360,64 +196,176 @@ void evaluate_materials(const MmdRig& rig, MmdPose& pose) {
 
 }  // namespace
 
-void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBinding* binding, float time, MmdPose& pose) {
+namespace {
+
+// One evaluation, stage by stage.
+struct PoseStages {
+  const MmdRig& rig;
+  const VmdMotion* motion;       // null: the bind pose
+  const MmdBinding* binding;
+  float time;
+  MmdPose& pose;
+  const MmdPoseSwitches& switches;
+
+  bool bound() const { return motion && binding && binding->bone_track.size() == rig.bones.size(); }
+
+  // Motion keys: each bone's motion rotation and translation, each IK's switch, the model's visibility.
+  void motion_keys() {
+    const size_t n = rig.bones.size();
+    const bool have = bound();
+    const bool switched = have && binding->ik_track.size() == n;
+    for (size_t i = 0; i < n; ++i) {
+      glm::vec3 t(0.0f);
+      glm::quat r = kIdentity;
+      if (have) {
+        int32_t k = binding->bone_track[i];
+        if (k >= 0 && size_t(k) < motion->bones.size()) sample_bone(motion->bones[size_t(k)], time, t, r);
+        if (!finite(t)) t = glm::vec3(0.0f);
+        if (!finite(r) || glm::dot(r, r) < 1e-12f) r = kIdentity;
+      }
+      pose.motion_translation[i] = t;
+      pose.motion_rotation[i] = glm::normalize(r);
+      pose.morph_translation[i] = glm::vec3(0.0f);
+      pose.morph_rotation[i] = kIdentity;
+      pose.ik_rotation[i] = kIdentity;
+      pose.append_rotation[i] = pose.motion_rotation[i];
+      pose.append_translation[i] = t;
+      pose.local_rotation[i] = pose.motion_rotation[i];
+      pose.local_translation[i] = t;
+      pose.done[i] = 0;
+      bool ik_on = switches.ik;
+      if (ik_on && switched) {
+        int32_t k = binding->ik_track[i];
+        if (k >= 0 && size_t(k) < motion->iks.size()) ik_on = vmd_switch_at(motion->iks[size_t(k)].keys, time, true);
+      }
+      pose.ik_enabled[i] = ik_on ? 1 : 0;
+    }
+    pose.visible = have ? vmd_switch_at(motion->visible, time, true) : true;
+  }
+
+  // Morphs: weights from the keys, bone morphs into the bones, material morphs into the materials.
+  void morphs() {
+    evaluate_morphs(rig, motion, binding, time, pose);
+    pose.vertex_morphs_active = false;
+    for (size_t m = 0; m < rig.morphs.size(); ++m) {
+      const PmxMorph& mp = rig.morphs[m];
+      float w = pose.morph_weight[m];
+      if (w == 0.0f) continue;
+      if (mp.type == PmxMorphVertex || mp.type == PmxMorphUv) pose.vertex_morphs_active = true;
+      if (mp.type != PmxMorphBone) continue;
+      for (const PmxBoneOffset& o : mp.bone) {
+        size_t b = size_t(o.bone);
+        pose.morph_translation[b] += o.translation * w;
+        glm::quat q = glm::dot(o.rotation, o.rotation) > 1e-12f ? glm::normalize(o.rotation) : kIdentity;
+        pose.morph_rotation[b] = glm::normalize(glm::slerp(kIdentity, q, w) * pose.morph_rotation[b]);
+      }
+    }
+    for (size_t i = 0; i < rig.bones.size(); ++i) {
+      pose.append_rotation[i] = glm::normalize(pose.morph_rotation[i] * pose.motion_rotation[i]);
+      pose.append_translation[i] = pose.motion_translation[i] + pose.morph_translation[i];
+      pose.local_rotation[i] = pose.append_rotation[i];
+      pose.local_translation[i] = pose.append_translation[i];
+    }
+    evaluate_materials(rig, pose);
+  }
+
+  // The bones of deform order [first, last): append and IK each at its bone's turn.
+  void bones(size_t first, size_t last) {
+    MmdBoneEval e{rig, pose};
+    for (size_t k = first; k < last; ++k) {
+      const int32_t b = rig.order[k];
+      e.update_local(b);
+      e.update_world(b);
+      pose.done[size_t(b)] = 1;
+      if (rig.bones[size_t(b)].flags & PmxIk) e.solve_ik(b);
+    }
+  }
+  void bones_before_physics() { bones(0, std::min(rig.after_physics_first, rig.order.size())); }
+  // Physics would move the bones its rigid bodies drive here; there is none, so they keep their motion pose.
+  void physics() {}
+  void bones_after_physics() { bones(std::min(rig.after_physics_first, rig.order.size()), rig.order.size()); }
+
+  // Skinning matrices and world rotations from the world matrices.
+  void skinning() {
+    for (size_t i = 0; i < rig.bones.size(); ++i) {
+      pose.skin[i] = glm::translate(pose.world[i], -rig.bones[i].position);
+      pose.world_rotation[i] = glm::normalize(glm::quat_cast(glm::mat3(pose.world[i])));
+    }
+  }
+};
+
+}  // namespace
+
+void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBinding* binding, float time, MmdPose& pose,
+                       const MmdPoseSwitches* switches) {
   size_t n = rig.bones.size();
-  if (pose.world.size() != n || pose.done.size() != n || pose.local_translation.size() != n) {
+  if (pose.world.size() != n || pose.done.size() != n || pose.local_translation.size() != n ||
+      pose.ik_enabled.size() != n) {
     mmd_pose_init(rig, pose);  // sizes the pose, then evaluates the bind pose
-    if (!motion) return;
+    if (!motion && !switches) return;
   }
   if (std::isnan(time)) time = 0.0f;  // an infinite time holds the first or last keys like any time outside them
-  bool bound = motion && binding && binding->bone_track.size() == n;
-  for (size_t i = 0; i < n; ++i) {
-    glm::vec3 t(0.0f);
-    glm::quat r = kIdentity;
-    if (bound) {
-      int32_t k = binding->bone_track[i];
-      if (k >= 0 && size_t(k) < motion->bones.size()) sample_bone(motion->bones[size_t(k)], time, t, r);
-      if (!finite(t)) t = glm::vec3(0.0f);
-      if (!finite(r) || glm::dot(r, r) < 1e-12f) r = kIdentity;
-    }
-    pose.motion_translation[i] = t;
-    pose.motion_rotation[i] = glm::normalize(r);
-    pose.morph_translation[i] = glm::vec3(0.0f);
-    pose.morph_rotation[i] = kIdentity;
-    pose.ik_rotation[i] = kIdentity;
-    pose.append_rotation[i] = kIdentity;
-    pose.append_translation[i] = glm::vec3(0.0f);
-    pose.local_rotation[i] = pose.motion_rotation[i];
-    pose.local_translation[i] = t;
-    pose.done[i] = 0;
-  }
-  evaluate_morphs(rig, motion, binding, time, pose);
-  pose.vertex_morphs_active = false;
-  for (size_t m = 0; m < rig.morphs.size(); ++m) {
-    const PmxMorph& mp = rig.morphs[m];
-    float w = pose.morph_weight[m];
-    if (w == 0.0f) continue;
-    if (mp.type == PmxMorphVertex || mp.type == PmxMorphUv) pose.vertex_morphs_active = true;
-    if (mp.type != PmxMorphBone) continue;
-    for (const PmxBoneOffset& o : mp.bone) {
-      size_t b = size_t(o.bone);
-      pose.morph_translation[b] += o.translation * w;
-      glm::quat q = glm::dot(o.rotation, o.rotation) > 1e-12f ? glm::normalize(o.rotation) : kIdentity;
-      pose.morph_rotation[b] = glm::normalize(glm::slerp(kIdentity, q, w) * pose.morph_rotation[b]);
-    }
-  }
-  for (size_t i = 0; i < n; ++i) {
-    pose.local_rotation[i] = glm::normalize(pose.morph_rotation[i] * pose.motion_rotation[i]);
-    pose.local_translation[i] = pose.motion_translation[i] + pose.morph_translation[i];
-  }
-  evaluate_materials(rig, pose);
+  const MmdPoseSwitches defaults;
+  PoseStages stages{rig, motion, binding, time, pose, switches ? *switches : defaults};
+  stages.motion_keys();
+  stages.morphs();
+  stages.bones_before_physics();
+  stages.physics();
+  stages.bones_after_physics();
+  stages.skinning();
+}
 
-  Eval e{rig, pose};
-  for (int32_t b : rig.order) {
-    e.update_local(b);
-    e.update_world(b);
-    pose.done[size_t(b)] = 1;
-    if (rig.bones[size_t(b)].flags & PmxIk) e.solve_ik(b);
+// ---------------------------------------------------------------- bone transforms
+
+glm::mat4 MmdBoneEval::rest_frame(int32_t b) const {
+  const int32_t parent = rig.bones[size_t(b)].parent;
+  const glm::mat4 parent_world = parent >= 0 ? p.world[size_t(parent)] : glm::mat4(1.0f);
+  return glm::translate(parent_world, rig.offset[size_t(b)] + p.local_translation[size_t(b)]);
+}
+
+void MmdBoneEval::update_world(int32_t b) {
+  p.world[size_t(b)] = rest_frame(b) * glm::mat4_cast(p.local_rotation[size_t(b)]);
+}
+
+void MmdBoneEval::update_local(int32_t b) {
+  const size_t i = size_t(b);
+  const PmxBone& bone = rig.bones[i];
+  // A bone's append amount: its source's append amount when the source appends too, else the source's motion and
+  // morph, raised to the ratio; then times the bone's own motion and morph. Local append takes the source's whole
+  // local transform instead.
+  auto appends = [this](int32_t x, uint16_t flag) {
+    const PmxBone& xb = rig.bones[size_t(x)];
+    return (xb.flags & flag) && xb.append_parent >= 0 && xb.append_parent != x;
+  };
+  const glm::quat own_rotation = glm::normalize(p.morph_rotation[i] * p.motion_rotation[i]);
+  const glm::vec3 own_translation = p.motion_translation[i] + p.morph_translation[i];
+  p.append_rotation[i] = own_rotation;
+  p.append_translation[i] = own_translation;
+  const int32_t src = bone.append_parent;
+  const bool local = (bone.flags & PmxLocalAppend) != 0;
+  if (appends(b, PmxAppendRotation)) {
+    const size_t s = size_t(src);
+    glm::quat q;
+    if (local) {
+      q = p.local_rotation[s];
+    } else {
+      q = appends(src, PmxAppendRotation) ? p.append_rotation[s]
+                                          : glm::normalize(p.morph_rotation[s] * p.motion_rotation[s]);
+      if (rig.ik_link[s]) q = p.ik_rotation[s] * q;
+    }
+    p.append_rotation[i] = glm::normalize(own_rotation * quat_pow(q, bone.append_ratio));
   }
-  for (size_t i = 0; i < n; ++i) {
-    pose.skin[i] = glm::translate(pose.world[i], -rig.bones[i].position);
-    pose.world_rotation[i] = glm::normalize(glm::quat_cast(glm::mat3(pose.world[i])));
+  if (appends(b, PmxAppendTranslation)) {
+    const size_t s = size_t(src);
+    glm::vec3 t;
+    if (local) {
+      t = p.local_translation[s];
+    } else {
+      t = appends(src, PmxAppendTranslation) ? p.append_translation[s]
+                                             : p.motion_translation[s] + p.morph_translation[s];
+    }
+    p.append_translation[i] = own_translation + t * bone.append_ratio;
   }
+  p.local_rotation[i] = glm::normalize(p.ik_rotation[i] * p.append_rotation[i]);
+  p.local_translation[i] = p.append_translation[i];
 }

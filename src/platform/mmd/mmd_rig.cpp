@@ -72,6 +72,13 @@ bool mmd_rig_build(const PmxModel& model, MmdRig& rig, std::string& error) {
     if (pa != pb) return pb;
     return ba.layer < bb.layer;
   });
+  rig.after_physics_first = n;
+  for (size_t k = 0; k < n; ++k) {
+    if (rig.bones[size_t(rig.order[k])].flags & PmxAfterPhysics) {
+      rig.after_physics_first = k;
+      break;
+    }
+  }
   std::stable_sort(rig.hierarchy.begin(), rig.hierarchy.end(),
                    [&](int32_t a, int32_t b) { return depth[size_t(a)] < depth[size_t(b)]; });
   rig.offset.resize(n);
@@ -145,4 +152,6 @@ void mmd_bind(const MmdRig& rig, const VmdMotion& motion, MmdBinding& binding) {
   binding = MmdBinding{};
   binding.unmatched_bone_tracks = bind_names(rig.bone_cp932, motion.bones, binding.bone_track, binding.ambiguous_tracks);
   binding.unmatched_morph_tracks = bind_names(rig.morph_cp932, motion.morphs, binding.morph_track, binding.ambiguous_tracks);
+  int32_t ambiguous_switches = 0;  // IK names are up to 20 bytes, so a cut name is no concern here
+  bind_names(rig.bone_cp932, motion.iks, binding.ik_track, ambiguous_switches);
 }

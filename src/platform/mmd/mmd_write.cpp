@@ -1,6 +1,7 @@
 // Writing PMX models and VMD motions to bytes.
 #include "platform/mmd/mmd_write.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -303,7 +304,26 @@ void vmd_write(const VmdMotion& motion, std::vector<uint8_t>& out) {
       o.f32(k.weight);
     }
   }
-  for (int s = 0; s < 4; ++s) o.u32(0);  // camera, light, self-shadow, IK switches
+  for (int s = 0; s < 3; ++s) o.u32(0);  // camera, light, self-shadow
+  // Property keys: one at every frame where the visibility or some IK switch has a key, holding every switch's state.
+  std::vector<uint32_t> frames;
+  for (const VmdSwitchKey& k : motion.visible) frames.push_back(k.frame);
+  for (const VmdIkTrack& t : motion.iks)
+    for (const VmdSwitchKey& k : t.keys) frames.push_back(k.frame);
+  std::sort(frames.begin(), frames.end());
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  o.u32(uint32_t(frames.size()));
+  for (uint32_t f : frames) {
+    o.u32(f);
+    const uint8_t visible = vmd_switch_at(motion.visible, float(f), true) ? 1 : 0;
+    o.bytes(&visible, 1);
+    o.u32(uint32_t(motion.iks.size()));
+    for (const VmdIkTrack& t : motion.iks) {
+      name(t.name, 20);
+      const uint8_t on = vmd_switch_at(t.keys, float(f), true) ? 1 : 0;
+      o.bytes(&on, 1);
+    }
+  }
 }
 
 bool mmd_write_file(const char* path, const std::vector<uint8_t>& bytes, std::string& error) {

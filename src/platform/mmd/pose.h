@@ -11,9 +11,10 @@
 #include "platform/mmd/vmd.h"
 
 // Matrices are glm column-vector matrices in the model's own left-handed space (no axis is flipped).
-// Order of one evaluation: motion keys, morphs (groups into their children, bone morphs into the bones), bones in
-// deform order (after-physics flag, deform layer, index) with append and IK each at its bone's turn. There is no
-// physics: bones that physics would drive keep their motion pose.
+// Order of one evaluation (mmd_pose_evaluate): motion keys (with the IK switches and visibility), morphs (groups into
+// their children, bone morphs into the bones), the bones before physics in deform order (deform layer, index) with
+// append and IK each at its bone's turn, physics (none yet: bones that physics would drive keep their motion pose),
+// then the bones after physics likewise.
 
 struct MmdRig {
   std::vector<PmxBone> bones;           // copy of the model's bones
@@ -25,7 +26,8 @@ struct MmdRig {
   std::vector<std::string> morph_cp932;
   std::vector<PmxMaterial> materials;   // base material values for material morphs
   std::vector<uint8_t> ik_link;         // per bone: 1 if some IK moves it
-  size_t vertex_count = 0;
+  size_t after_physics_first = 0;       // index into `order` of the first bone deformed after physics
+  size_t vertex_count = 0;              // vertices of the model
 };
 
 // Builds the rig. False with a message when the model cannot be posed (an index out of range, a parent cycle, an IK
@@ -40,6 +42,7 @@ int32_t mmd_find_morph(const MmdRig& rig, const std::string& utf8_name);  // -1 
 struct MmdBinding {
   std::vector<int32_t> bone_track;   // per bone: index into VmdMotion::bones, -1 none
   std::vector<int32_t> morph_track;  // per morph: index into VmdMotion::morphs, -1 none
+  std::vector<int32_t> ik_track;     // per bone: index into VmdMotion::iks (its on/off switch), -1 none
   int32_t unmatched_bone_tracks = 0, unmatched_morph_tracks = 0;  // tracks that drive nothing
   int32_t ambiguous_tracks = 0;      // cut names that several model names start with
 };
@@ -63,18 +66,32 @@ struct MmdPose {
   std::vector<float> morph_weight;     // per morph, groups folded in
   std::vector<MmdMaterialState> material;  // per material
   bool vertex_morphs_active = false;   // some vertex or UV morph has a non-zero weight
+  bool visible = true;                 // the motion's visibility switch at this time (the model is drawn)
   // Working state of the evaluation, per bone.
-  std::vector<glm::quat> motion_rotation, morph_rotation, ik_rotation, append_rotation, local_rotation;
-  std::vector<glm::vec3> motion_translation, morph_translation, append_translation, local_translation;
+  std::vector<glm::quat> motion_rotation, morph_rotation;  // from the keys and the bone morphs
+  std::vector<glm::quat> append_rotation;     // rotation before IK: own motion × morph, times the append amount
+  std::vector<glm::quat> ik_rotation;         // the IK's turn, in the parent's frame, applied after the rest
+  std::vector<glm::quat> local_rotation;      // ik_rotation × append_rotation
+  std::vector<glm::vec3> motion_translation, morph_translation;
+  std::vector<glm::vec3> append_translation;  // own motion + morph, plus the append amount
+  std::vector<glm::vec3> local_translation;   // offset from the bind position, in the parent's frame
+  std::vector<uint8_t> ik_enabled;     // per bone: its IK runs (motion switch, and the caller's switch)
   std::vector<uint8_t> done;           // per bone: already transformed in this evaluation
   std::vector<int32_t> chain;          // scratch for IK
+  std::vector<uint8_t> moved;          // scratch for IK
+};
+
+// What a caller may change in an evaluation.
+struct MmdPoseSwitches {
+  bool ik = true;                      // false: no IK runs, every chain keeps its motion pose
 };
 
 // Sizes the pose for the rig and sets the bind pose.
 void mmd_pose_init(const MmdRig& rig, MmdPose& pose);
 // Evaluates the pose at `time` (motion frames; before the first key the first, after the last key the last).
-// `motion` and `binding` may be null for the bind pose (IK still runs).
-void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBinding* binding, float time, MmdPose& pose);
+// `motion` and `binding` may be null for the bind pose (IK still runs). `switches` null: the defaults.
+void mmd_pose_evaluate(const MmdRig& rig, const VmdMotion* motion, const MmdBinding* binding, float time, MmdPose& pose,
+                       const MmdPoseSwitches* switches = nullptr);
 
 // Per-vertex skinning data, for the CPU and for a GPU shader. Bone slots that are -1 in the file hold bone 0 with
 // weight 0; a vertex with no bone at all has four zero weights and stays in its bind position (a GPU shader should

@@ -13,6 +13,11 @@ namespace {
 
 constexpr size_t kBoneKeyBytes = 111;
 constexpr size_t kMorphKeyBytes = 23;
+constexpr size_t kCameraKeyBytes = 61;
+constexpr size_t kLightKeyBytes = 28;
+constexpr size_t kShadowKeyBytes = 9;
+constexpr size_t kPropertyKeyBytes = 9;   // frame, visible, IK count; then the IK states
+constexpr size_t kIkStateBytes = 21;      // name[20], enabled
 
 uint32_t rd_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 float rd_f32(const uint8_t* p) {
@@ -97,6 +102,36 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
     out.morphs[it->second].keys.push_back(k);
     out.last_frame = std::max(out.last_frame, k.frame);
   }
+  // Camera, light and self-shadow keys: skipped.
+  for (size_t record : {kCameraKeyBytes, kLightKeyBytes, kShadowKeyBytes}) {
+    if (!count(record, n)) return false;
+    pos += size_t(n) * record;
+  }
+  if (!count(kPropertyKeyBytes, n)) return false;
+  index.clear();
+  for (uint32_t i = 0; i < n; ++i) {
+    if (size - pos < kPropertyKeyBytes) {
+      error = "VMD file ends inside a property key";
+      return false;
+    }
+    const uint32_t frame = rd_u32(data + pos);
+    out.visible.push_back(VmdSwitchKey{frame, uint8_t(data[pos + 4] != 0)});
+    const uint32_t states = rd_u32(data + pos + 5);
+    pos += kPropertyKeyBytes;
+    if (uint64_t(states) * kIkStateBytes > size - pos) {
+      error = "VMD IK switch count " + std::to_string(states) + " exceeds the bytes that remain";
+      return false;
+    }
+    for (uint32_t k = 0; k < states; ++k, pos += kIkStateBytes) {
+      std::string name = rd_name(data + pos, 20);
+      auto [it, fresh] = index.try_emplace(name, out.iks.size());
+      if (fresh) out.iks.push_back(VmdIkTrack{name, {}});
+      out.iks[it->second].keys.push_back(VmdSwitchKey{frame, uint8_t(data[pos + 20] != 0)});
+    }
+  }
+  auto by_frame = [](const VmdSwitchKey& a, const VmdSwitchKey& b) { return a.frame < b.frame; };
+  std::stable_sort(out.visible.begin(), out.visible.end(), by_frame);
+  for (VmdIkTrack& t : out.iks) std::stable_sort(t.keys.begin(), t.keys.end(), by_frame);
   for (VmdBoneTrack& t : out.bones)
     std::stable_sort(t.keys.begin(), t.keys.end(), [](const VmdBoneKey& a, const VmdBoneKey& b) { return a.frame < b.frame; });
   for (VmdMorphTrack& t : out.morphs)
@@ -121,6 +156,13 @@ void vmd_set_curves(VmdBoneKey& key, const uint8_t curves[4][4], bool physics_of
   }
   key.interpolation[2] = physics_off ? 0x63 : 0x00;
   key.interpolation[3] = physics_off ? 0x0F : 0x00;
+}
+
+bool vmd_switch_at(const std::vector<VmdSwitchKey>& keys, float time, bool fallback) {
+  if (keys.empty()) return fallback;
+  auto it = std::upper_bound(keys.begin(), keys.end(), time,
+                             [](float t, const VmdSwitchKey& k) { return t < float(k.frame); });
+  return (it == keys.begin() ? keys.front() : *(it - 1)).on != 0;
 }
 
 void vmd_set_linear(VmdBoneKey& key) {

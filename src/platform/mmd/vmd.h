@@ -37,16 +37,32 @@ struct VmdMorphTrack {
   std::vector<VmdMorphKey> keys;  // sorted by frame after reading
 };
 
+// A switch key: from `frame` on (until the next key) the switch is `on`.
+struct VmdSwitchKey {
+  uint32_t frame = 0;
+  uint8_t on = 1;                 // 1 on, 0 off
+};
+
+// The on/off switch of one IK bone, gathered from the property keys.
+struct VmdIkTrack {
+  std::string name;               // CP932 bytes (up to 20)
+  std::vector<VmdSwitchKey> keys; // sorted by frame after reading
+};
+
 struct VmdMotion {
   std::string model_name;         // CP932 bytes; informative only
   std::vector<VmdBoneTrack> bones;    // one track per distinct name, in order of first appearance
   std::vector<VmdMorphTrack> morphs;  // one track per distinct name, in order of first appearance
-  uint32_t last_frame = 0;        // the largest key frame of any bone or morph key (0 with no keys)
+  std::vector<VmdSwitchKey> visible;  // the model's visibility, one key per property key, sorted by frame
+  std::vector<VmdIkTrack> iks;        // IK switches, one track per distinct name, in order of first appearance
+  uint32_t last_frame = 0;        // the largest key frame of any bone or morph key (0 with no keys); switch keys
+                                  // do not lengthen a motion
 };
 
 // Reads a VMD file ("Vocaloid Motion Data 0002" with a 20-byte model name, or the older "Vocaloid Motion Data file"
-// with a 10-byte one). Sections after the morph keys (camera, light, shadow, IK switches) are not read; a file that
-// ends before a section counts it as empty. On failure answers false with a message in `error`.
+// with a 10-byte one): bone keys, morph keys, and the property keys (visibility and IK switches) after the camera,
+// light and shadow sections, which are skipped. A file that ends before a section counts it as empty. On failure
+// answers false with a message in `error`.
 bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& error);
 bool vmd_read_file(const char* path, VmdMotion& out, std::string& error);
 
@@ -55,6 +71,8 @@ bool vmd_read_file(const char* path, VmdMotion& out, std::string& error);
 void vmd_set_curves(VmdBoneKey& key, const uint8_t curves[4][4], bool physics_off = false);
 // The linear curve (20, 20, 107, 107) on all four.
 void vmd_set_linear(VmdBoneKey& key);
+// A switch's state at `time`: the last key at or before it; before the first key the first; `fallback` with no keys.
+bool vmd_switch_at(const std::vector<VmdSwitchKey>& keys, float time, bool fallback);
 
 // Converts UTF-8 text to CP932 bytes (glibc iconv "CP932"); false if some character has no CP932 form.
 bool mmd_utf8_to_cp932(const std::string& utf8, std::string& out);

@@ -6,8 +6,9 @@
 
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
+#include "platform/sdl/sdl_tools.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ KitModel kit_load_model(const char* path) {
   if (!pmx_read_file(path, model->pmx, error) || !mmd_rig_build(model->pmx, model->rig, error) ||
       !mmd_mesh_build(model->pmx, model->mesh, error))
     return NO_MODEL;
-  for (const std::string& motion_path : sdlk_find_motions(path)) {
+  for (const std::string& motion_path : mmd_find_motions(path)) {
     SdlkMotion m;
     m.path = motion_path;
     m.ok = vmd_read_file(motion_path.c_str(), m.motion, error);
@@ -140,4 +141,17 @@ void kit_draw_model(KitModel model) {
   if (m == nullptr || !sdlk_gl_ready()) return;
   sdlk_update_pose(*m);
   sdlk_model_draw(*m);
+}
+
+bool sdlk_draw_model_pose(KitModel model, const MmdPose& pose) {
+  SdlkModel* m = sdlk_model(model.id);
+  if (m == nullptr || !sdlk_gl_ready()) return false;
+  if (pose.world.size() != m->rig.bones.size() || pose.skin.size() != m->rig.bones.size() ||
+      pose.world_rotation.size() != m->rig.bones.size() || pose.material.size() != m->rig.materials.size() ||
+      pose.morph_weight.size() != m->rig.morphs.size())
+    return false;
+  m->pose = pose;
+  sdlk_model_draw(*m);
+  m->pose_dirty = true;
+  return true;
 }

@@ -5,12 +5,13 @@
 #include <cstdio>
 
 #include "platform/sdl/sdl_internal.h"
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
 
 namespace {
 
-// Width of an edge of size 1 at a vertex of edge scale 1, in screen pixels. Edges keep their width at any distance.
+// Width of an edge of size 1 at a vertex of edge scale 1, in screen pixels. Edges keep their width at any distance
+// (their push in model units grows with the distance), and an edge of any size above 0 is at least one pixel wide.
 constexpr float EDGE_PIXELS = 1.0f;
 // Texels of the bone buffer per bone: three rows of the skinning matrix, then the world rotation (x, y, z, w).
 constexpr int32_t TEXELS_PER_BONE = 4;
@@ -66,7 +67,10 @@ void main() {
     vec2 half_screen = vec2(400.0, 300.0);
     vec2 d = (u_projection * u_view * vec4(wn, 0.0)).xy * half_screen;
     float len = length(d);
-    if (len > 1e-6) gl_Position.xy += d / len * (u_edge_px * a_extra.x) / half_screen * gl_Position.w;
+    // At least one pixel wide, so a thin edge still closes around the outline instead of breaking into dots.
+    float width = u_edge_px * a_extra.x;
+    if (width > 0.0) width = max(width, 1.0);
+    if (len > 1e-6) gl_Position.xy += d / len * width / half_screen * gl_Position.w;
   }
   vec3 vn = mat3(u_view) * wn;
   float l = length(vn);
@@ -143,7 +147,7 @@ bool ensure_program() {
 
 // A model texture: the file found without regard to case, repeating, mipmapped. 0 when missing or unreadable.
 GLuint load_texture(const std::string& folder, const std::string& relative) {
-  std::string path = sdlk_find_file_nocase(folder, relative);
+  std::string path = mmd_find_file_nocase(folder, relative);
   if (path.empty()) return 0;
   SDL_Surface* surface = IMG_Load(path.c_str());
   if (surface == nullptr) return 0;
@@ -266,7 +270,7 @@ bool sdlk_model_upload(SdlkModel& model) {
   glBindTexture(GL_TEXTURE_BUFFER, model.bone_texture);
   glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, model.bone_buffer);
 
-  const std::string folder = sdlk_folder_of(model.path);
+  const std::string folder = mmd_folder_of(model.path);
   model.textures.clear();
   for (const std::string& t : model.pmx.textures) model.textures.push_back(load_texture(folder, t));
   auto texture_of = [&model](int32_t index) {
@@ -304,7 +308,7 @@ void sdlk_model_release_gpu(SdlkModel& model) {
 }
 
 void sdlk_model_draw(SdlkModel& model) {
-  if (program.id == 0 || model.vao == 0) return;
+  if (program.id == 0 || model.vao == 0 || !model.pose.visible) return;  // the motion may hide the model
   upload_bones(model);
   upload_dynamic(model, false);
 

@@ -1,5 +1,5 @@
 // Finding a model's files on a case-sensitive file system: texture paths as the model stores them, numbered motions.
-#include "platform/sdl/sdl_model_files.h"
+#include "platform/mmd/model_files.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,19 +40,19 @@ std::vector<std::string> list_folder(const std::string& folder) {
 
 }  // namespace
 
-std::string sdlk_folder_of(const std::string& path) {
+std::string mmd_folder_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string sdlk_stem_of(const std::string& path) {
+std::string mmd_stem_of(const std::string& path) {
   size_t slash = path.find_last_of('/');
   std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = name.find_last_of('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string sdlk_find_file_nocase(const std::string& folder, const std::string& relative) {
+std::string mmd_find_file_nocase(const std::string& folder, const std::string& relative) {
   std::vector<std::string> parts;
   std::string part;
   for (char c : relative + "/") {
@@ -85,9 +85,9 @@ std::string sdlk_find_file_nocase(const std::string& folder, const std::string& 
   return fs::is_regular_file(fs::path(at), ec) ? at : std::string();
 }
 
-std::vector<std::string> sdlk_find_motions(const std::string& model_path) {
-  const std::string folder = sdlk_folder_of(model_path);
-  const std::string stem = sdlk_stem_of(model_path);
+std::vector<std::string> mmd_find_motions(const std::string& model_path) {
+  const std::string folder = mmd_folder_of(model_path);
+  const std::string stem = mmd_stem_of(model_path);
   // The first file in byte order for each number.
   std::map<int, std::string> by_number;
   for (const std::string& name : list_folder(folder)) {
