@@ -1,0 +1,71 @@
+// The game's own sources reach the machine only through the kit: every include of the game library is one of its own
+// headers, a kit header or a header of the C++ standard library.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "include_rules.h"
+
+namespace {
+
+TEST(GameIncludes, OnlyTheKitAndTheStandardLibrary) {
+  const std::filesystem::path src = KDZ_SOURCE_DIR "/src";
+  std::vector<std::string> found;
+  int32_t files = 0;
+  for (const char* folder : GAME_FOLDERS) {
+    ASSERT_TRUE(std::filesystem::is_directory(src / folder)) << folder;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      files++;
+      std::ifstream in(entry.path());
+      std::string line;
+      for (int32_t number = 1; std::getline(in, line); number++) {
+        const std::string wrong = disallowed_include(line);
+        if (!wrong.empty())
+          found.push_back(std::filesystem::relative(entry.path(), src).string() + ":" + std::to_string(number) + ": " +
+                          wrong);
+      }
+    }
+  }
+  EXPECT_GT(files, 30);
+  EXPECT_TRUE(found.empty()) << [&] {
+    std::string all;
+    for (const auto& f : found) all += "\n  " + f;
+    return "includes from outside the kit and the standard library:" + all;
+  }();
+}
+
+// The rule itself, on lines a source might hold.
+TEST(GameIncludes, TheRuleTellsKitAndStandardHeadersFromEverythingElse) {
+  struct Case { const char* line; bool allowed; };
+  const Case cases[] = {
+      {"#include <cstdint>", true},
+      {"#include <random>", true},
+      {"  #  include   <string_view>  // comment", true},
+      {"#include \"platform/kit.h\"", true},
+      {"#include \"platform/kit_files.h\"", true},
+      {"#include \"match/match.h\"", true},
+      {"#include \"base/request.h\"", true},
+      {"#include <SDL2/SDL.h>", false},
+      {"#include <GL/gl.h>", false},
+      {"#include <unistd.h>", false},
+      {"#include <stdio.h>", false},
+      {"#include <xxhash.h>", false},
+      {"#include \"platform/sdl/sdl_internal.h\"", false},
+      {"#include \"platform/mmd/pmx.h\"", false},
+      {"#include \"platform/memory/memory_files.h\"", false},
+      {"#include \"../platform/kit.h\"", false},
+      {"#include \"kit_record.h\"", false},
+      {"// #include <SDL2/SDL.h> in a comment is no include", true},
+      {"int x = 1;", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(disallowed_include(c.line).empty(), c.allowed) << c.line;
+}
+
+}  // namespace
