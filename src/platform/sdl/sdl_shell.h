@@ -24,5 +24,5 @@ void sdlk_text_stop();
 void sdlk_x11_watch(SDL_Window* window);
 void sdlk_x11_event(const SDL_Event& event);
 bool sdlk_x11_window_gone();
-// kit_end, before the window is destroyed: errors about it no longer count.
+// kit_end, after the window is destroyed and before SDL ends: takes in the errors still due about it, then stops.
 void sdlk_x11_unwatch();

@@ -204,8 +204,8 @@ void kit_end() {
   w.on_end.clear();
   sdlk_text_stop();
   sdlk_input_stop();
-  sdlk_x11_unwatch();
   release_window();
+  sdlk_x11_unwatch();
   SDL_Quit();
 }
 

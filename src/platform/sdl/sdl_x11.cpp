@@ -25,6 +25,7 @@ using IOErrorExitHandler = void (*)(Display*, void*);
 struct X11Watch {
   Display* display = nullptr;  // SDL's connection, while watched
   Window window = 0;           // the game's window
+  int (*sync)(Display*, int) = nullptr;  // XSync
   bool gone = false;           // the window was destroyed or the connection lost
   bool connection_lost = false;
 };
@@ -69,6 +70,7 @@ void sdlk_x11_watch(SDL_Window* window) {
     set_io_error(on_io_error);
     set_io_exit(info.info.x11.display, on_io_error_exit, nullptr);
   }
+  x.sync = reinterpret_cast<int (*)(Display*, int)>(dlsym(lib, "XSync"));
   dlclose(lib);  // SDL still holds the library
   x.display = info.info.x11.display;
   x.window = info.info.x11.window;
@@ -84,6 +86,9 @@ void sdlk_x11_event(const SDL_Event& e) {
 bool sdlk_x11_window_gone() { return x.gone; }
 
 void sdlk_x11_unwatch() {
+  // Errors come back some requests later: collect those about the window just destroyed while this handler is in
+  // place, since SDL puts Xlib's own handler back when it ends.
+  if (x.display != nullptr && x.sync != nullptr && !x.connection_lost) x.sync(x.display, 0);
   x.display = nullptr;  // errors about the old window id no longer count
 }
 
