@@ -13,6 +13,10 @@
 # The font is copied into $WORK/font/FAMania/FAMania2.6.TTF and $WORK/replay/ exists, so no message box appears.
 
 E2E_FONT_SRC=${E2E_FONT_SRC:-/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf}
+# A game built with the sanitizers reports leaks at exit; the GL driver's own known leaks are left out, so that one
+# of ours fails the run (the suppression file lies beside the tests).
+E2E_LSAN_SUPP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp"
+export LSAN_OPTIONS="suppressions=$E2E_LSAN_SUPP${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 E2E_TITLE="KavroDumbraxZELVANO"
 GAME_PID=""
 XVFB_PID=""
