@@ -56,7 +56,7 @@ if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
       name=$(basename "$target")
       corpus=$(mktemp -d)
       [ -d "tests/fuzz/corpus/$name" ] && cp -r "tests/fuzz/corpus/$name/." "$corpus/"
-      if "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" \
+      if LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" "$target" -max_total_time="${FUZZ_SECONDS:-20}" -rss_limit_mb=2048 -timeout=10 "$corpus" \
           >"build-fuzz/$name.log" 2>&1; then
         echo "fuzz $name: ok ($(grep -oE '#[0-9]+' "build-fuzz/$name.log" | tail -n 1) runs)"
         passed=$((passed + 1))

@@ -2,7 +2,6 @@
 # effect volumes at 100 the title is silent until Enter, then the decide sound and the round-1 call follow at once;
 # with the volumes at 0 nothing is heard at all.
 . "$(dirname "$0")/lib.sh"
-E2E_DISPLAY_BASE=${E2E_DISPLAY_BASE:-24}
 e2e_init "$@"
 here=$(cd "$(dirname "$0")" && pwd)
 command -v sox >/dev/null || e2e_fail "missing tool: sox"

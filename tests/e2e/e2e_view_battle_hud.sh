@@ -2,7 +2,6 @@
 # inside black frames, the timer shows 30, ten grey stars, grey floor lines; the Intro's announcements come and go
 # at their frames (ROUND 1, nothing, READY, nothing, a yellow FIGHT!).
 . "$(dirname "$0")/lib.sh"
-E2E_DISPLAY_BASE=${E2E_DISPLAY_BASE:-13}
 e2e_init "$@"
 RECORD="$WORK/replay/replay_data.dat"
 e2e_start_xvfb

@@ -3,7 +3,7 @@
 # A test script is called as `bash e2e_x.sh GAME_EXE BUILD_DIR` and starts with:
 #   . "$(dirname "$0")/lib.sh"
 #   e2e_init "$@"            # checks the tools, makes $WORK (a temporary working folder), cleans up on exit
-#   e2e_start_xvfb           # a private X server on a free display; exports DISPLAY
+#   e2e_start_xvfb           # a private X server on a display it picks itself; exports DISPLAY
 #   e2e_write_ini SHOW_FPS=1 # option.ini in $WORK (keys not given are 0; FULL_SCREEN is 0)
 #   e2e_start_game           # the game in $WORK under timeout -k; GAME_PID
 #   e2e_wait_window          # WINDOW: the game's window id
@@ -13,6 +13,10 @@
 # The font is copied into $WORK/font/FAMania/FAMania2.6.TTF and $WORK/replay/ exists, so no message box appears.
 
 E2E_FONT_SRC=${E2E_FONT_SRC:-/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf}
+# A game built with the sanitizers reports leaks at exit; the GL driver's own known leaks are left out, so that one
+# of ours fails the run (the suppression file lies beside the tests).
+E2E_LSAN_SUPP="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/lsan.supp"
+export LSAN_OPTIONS="suppressions=$E2E_LSAN_SUPP${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 E2E_TITLE="KavroDumbraxZELVANO"
 GAME_PID=""
 XVFB_PID=""
@@ -77,29 +81,26 @@ e2e_write_ini() {
   } > "$WORK/option.ini"
 }
 
-# e2e_start_xvfb: starts Xvfb on the first free display from ${E2E_DISPLAY_BASE:-140}; exports DISPLAY.
+# e2e_start_xvfb: starts a private Xvfb on a display it picks itself (-displayfd: the server takes a number that no
+# other server holds and writes it once it is listening); exports DISPLAY.
 e2e_start_xvfb() {
-  local n=${E2E_DISPLAY_BASE:-140} last tries
-  last=$((n + 60))
-  while [ "$n" -lt "$last" ]; do
-    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then
-      Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-      XVFB_PID=$!
-      for tries in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X${n}" ] && DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 && break
-        kill -0 "$XVFB_PID" 2>/dev/null || break
-        sleep 0.05
-      done
-      if kill -0 "$XVFB_PID" 2>/dev/null; then
-        export DISPLAY=":$n"
-        e2e_log "Xvfb on $DISPLAY"
-        return 0
-      fi
-      XVFB_PID=""
-    fi
-    n=$((n + 1))
+  local number="$WORK/xvfb.display" n="" tries
+  : >"$number"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  for tries in $(seq 1 200); do
+    n=$(tr -dc 0-9 <"$number")
+    [ -n "$n" ] && break
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.05
   done
-  e2e_fail "no free X display"
+  if [ -z "$n" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    XVFB_PID=""
+    e2e_fail "Xvfb did not start: $(tail -n 3 "$WORK/xvfb.log")"
+  fi
+  export DISPLAY=":$n"
+  DISPLAY=":$n" xdpyinfo >/dev/null 2>&1 || e2e_fail "Xvfb on $DISPLAY does not answer"
+  e2e_log "Xvfb on $DISPLAY"
 }
 
 # e2e_start_game [SECONDS] [ENV=VALUE ...]: starts the game in $WORK under timeout -k (default 60 s).

@@ -1,5 +1,7 @@
 // Fuzzes the replay playback with whole matches: any bytes and any small starting hit points must play a match that
 // ends in time and keeps every boxer and the match within their ranges.
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +23,17 @@ void check(bool ok) {
   if (!ok) __builtin_trap();
 }
 
+// Starting hit points outside 0..1020, for the byte values 0xF0 and up: below zero, the limits of 32 bits, large.
+constexpr int32_t ODD_HP[16] = {-1, -15, -139, -1000, INT32_MIN, INT32_MIN + 1, 1020, 1021,
+                                1 << 16, 1000000, INT32_MAX - 139, INT32_MAX - 1, INT32_MAX, 1, 14, 15};
+
+int32_t start_hp_of(uint8_t b) { return b < 0xF0 ? b * 4 : ODD_HP[b - 0xF0]; }
+
 void check_boxer(const Boxer& b, int32_t start) {
-  check(b.hp >= 0 && b.hp <= start);
-  check(b.shown_hp >= b.hp);
+  // A start below 0 stands until the first blow, which knocks the boxer out at 0: hit points rise to 0 then, and the
+  // gauge follows them up a frame later.
+  check(b.hp == start || (b.hp >= 0 && b.hp <= std::max(start, 0)));
+  check(b.shown_hp >= b.hp || start < 0);
   check(b.state >= 0 && b.state <= 15 && b.state != 9);
   check(b.defence >= 0 && b.defence <= 5);
   check(b.pending_attack == -1);
@@ -36,9 +46,10 @@ void check_boxer(const Boxer& b, int32_t start) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  // The first two bytes choose the starting hit points (0 to 1020 in steps of 4); the rest is the record.
-  settings.PLAYER_HP[1] = data[0] * 4;
-  settings.PLAYER_HP[2] = data[1] * 4;
+  // The first two bytes choose the starting hit points (0 to 956 in steps of 4, or one of ODD_HP); the rest is the
+  // record.
+  settings.PLAYER_HP[1] = start_hp_of(data[0]);
+  settings.PLAYER_HP[2] = start_hp_of(data[1]);
   std::vector<uint8_t> record(data + 2, data + size);
   if (record.empty()) record.push_back(0);
 

@@ -1,6 +1,10 @@
 // Reading PMX 2.0/2.1 models: every count against the bytes that remain, every index against its table.
 #include "platform/mmd/pmx.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -489,9 +493,14 @@ bool pmx_read(const uint8_t* data, size_t size, PmxModel& m, std::string& error)
 
 bool mmd_read_file_bytes(const char* path, size_t max_size, std::vector<uint8_t>& out, std::string& error) {
   out.clear();
-  FILE* f = path ? std::fopen(path, "rb") : nullptr;
+  // Only a regular file: a FIFO or device in a model's place would never end. Opened without waiting for a writer.
+  const int fd = path ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+  struct stat st;
+  const bool regular = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  FILE* f = regular ? fdopen(fd, "rb") : nullptr;
   if (!f) {
-    error = std::string("cannot open ") + (path ? path : "(null)");
+    if (fd >= 0) close(fd);
+    error = std::string(regular || fd < 0 ? "cannot open " : "not a regular file: ") + (path ? path : "(null)");
     return false;
   }
   // One allocation of the file's size, read in one go; a stream that cannot tell its size (a pipe) is read in pieces.

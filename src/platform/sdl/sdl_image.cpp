@@ -1,6 +1,5 @@
 // The SDL kit's images: files cut into equal images (one GL texture each) and camera-facing billboards.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <epoxy/gl.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "platform/kit_draw.h"
+#include "platform/sdl/sdl_image_file.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -136,7 +136,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
     return -1;
   if (static_cast<int64_t>(across) * down < total) return -1;
 
-  SDL_Surface* loaded = IMG_Load(path);
+  SDL_Surface* loaded = sdlk_load_image(path);
   if (loaded == nullptr) return -1;
   SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);
   SDL_FreeSurface(loaded);

@@ -8,9 +8,14 @@
 #include "platform/sdl/sdl_internal.h"
 #include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
+#include "platform/sdl/sdl_regular_file.h"
 #include "platform/sdl/sdl_tools.h"
 
 namespace {
+
+// Model and motion files above these sizes are refused without being read.
+constexpr uint64_t MAX_MODEL_FILE = uint64_t(512) << 20;
+constexpr uint64_t MAX_MOTION_FILE = uint64_t(256) << 20;
 
 // Live models by handle; a released slot stays null.
 std::vector<std::unique_ptr<SdlkModel>> models;
@@ -68,13 +73,16 @@ KitModel kit_load_model(const char* path) {
   auto model = std::make_unique<SdlkModel>();
   model->path = path;
   std::string error;
-  if (!pmx_read_file(path, model->pmx, error) || !mmd_rig_build(model->pmx, model->rig, error) ||
-      !mmd_mesh_build(model->pmx, model->mesh, error))
+  std::vector<uint8_t> bytes;
+  if (!sdlk_read_regular(path, MAX_MODEL_FILE, bytes) || !pmx_read(bytes.data(), bytes.size(), model->pmx, error) ||
+      !mmd_rig_build(model->pmx, model->rig, error) || !mmd_mesh_build(model->pmx, model->mesh, error))
     return NO_MODEL;
   for (const std::string& motion_path : mmd_find_motions(path)) {
     SdlkMotion m;
     m.path = motion_path;
-    m.ok = vmd_read_file(motion_path.c_str(), m.motion, error);
+    // A motion file that cannot be read keeps its number; attaching it fails.
+    m.ok = sdlk_read_regular(motion_path.c_str(), MAX_MOTION_FILE, bytes) &&
+           vmd_read(bytes.data(), bytes.size(), m.motion, error);
     if (m.ok) mmd_bind(model->rig, m.motion, m.binding);
     model->motions.push_back(std::move(m));
   }

@@ -1,9 +1,8 @@
 // The GL side of the kit's models: buffers, textures, the skinning shader, and drawing materials with their edges.
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/sdl/sdl_image_file.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
@@ -149,7 +148,7 @@ bool ensure_program() {
 GLuint load_texture(const std::string& folder, const std::string& relative) {
   std::string path = mmd_find_file_nocase(folder, relative);
   if (path.empty()) return 0;
-  SDL_Surface* surface = IMG_Load(path.c_str());
+  SDL_Surface* surface = sdlk_load_image(path.c_str());
   if (surface == nullptr) return 0;
   GLuint tex = sdlk_upload_texture(surface);
   SDL_FreeSurface(surface);

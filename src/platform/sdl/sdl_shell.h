@@ -18,3 +18,11 @@ void sdlk_reset_camera();
 // The text file's own start and end (TTF_Init / fonts and cached strings released).
 void sdlk_text_start();
 void sdlk_text_stop();
+// The X connection's watch (sdl_x11.cpp): kit_init starts it on the new window (a no-op on other video drivers);
+// every SDL event passes through sdlk_x11_event; sdlk_x11_window_gone is true once the window was destroyed by
+// another client or the connection to the X server was lost, and the message pump then ends the game.
+void sdlk_x11_watch(SDL_Window* window);
+void sdlk_x11_event(const SDL_Event& event);
+bool sdlk_x11_window_gone();
+// kit_end, after the window is destroyed and before SDL ends: takes in the errors still due about it, then stops.
+void sdlk_x11_unwatch();

@@ -19,16 +19,30 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_regular_file.h"
 
 namespace {
 
 constexpr int32_t MAX_BUFFERS = 16;  // more buffers than this per handle are not kept
+// Sound files above these sizes are refused without being read: a decoded sound is held whole in memory (64 MiB is
+// some six minutes of CD-quality WAV); a streamed one is read as it plays.
+constexpr uint64_t MAX_DECODED_FILE = uint64_t(64) << 20;
+constexpr uint64_t MAX_STREAMED_FILE = uint64_t(2) << 30;
+
+// The stream type SDL_mixer would take from the file name; the rest is told by the file's first bytes.
+Mix_MusicType music_type_of(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (dot != nullptr && SDL_strcasecmp(dot, ".mp3") == 0) return MUS_MP3;
+  if (dot != nullptr && SDL_strcasecmp(dot, ".ogg") == 0) return MUS_OGG;
+  return MUS_NONE;
+}
 
 // One loaded sound.
 struct Sound {
@@ -212,10 +226,12 @@ KitSound kit_load_sound(const char* path, int32_t buffers, int32_t /*unused*/) {
   if (!mixer.open || path == nullptr || path[0] == '\0') return NO_SOUND;
   Sound s;
   if (mixer.data_type == SOUND_STREAMED) {
-    s.music = Mix_LoadMUS(path);
+    SDL_RWops* rw = sdlk_rw_open_regular(path, MAX_STREAMED_FILE);
+    s.music = rw ? Mix_LoadMUSType_RW(rw, music_type_of(path), 1) : nullptr;  // the stream now owns the file
     if (s.music == nullptr) return NO_SOUND;
   } else {
-    s.chunk = Mix_LoadWAV(path);
+    SDL_RWops* rw = sdlk_rw_open_regular(path, MAX_DECODED_FILE);
+    s.chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
     if (s.chunk == nullptr) return NO_SOUND;
     s.channels = take_channels(std::clamp(buffers, 1, MAX_BUFFERS));
   }

@@ -20,6 +20,7 @@
 
 #include "platform/kit_draw.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_regular_file.h"
 #include "platform/sdl/sdl_shell.h"
 
 namespace {
@@ -34,6 +35,7 @@ constexpr int32_t DEFAULT_SIZE = 16;
 constexpr int32_t MAX_SIZE = 512;         // larger fonts are refused
 constexpr int32_t MAX_OUTLINE = 32;
 constexpr int32_t MAX_TEXTURE_SIDE = 4096;
+constexpr uint64_t MAX_FONT_FILE = uint64_t(64) << 20;  // larger font files are refused unread
 constexpr size_t CACHE_LIMIT = 512;       // strings kept per font before the unused ones are dropped
 constexpr int64_t CACHE_KEEP_FRAMES = 120;
 
@@ -102,8 +104,14 @@ bool starts_with_text(const std::string& s, const std::string& prefix) {
   return !prefix.empty() && s.size() >= prefix.size() && SDL_strncasecmp(s.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
+// A font file is only ever a regular file: a FIFO or device in its place would stop the game for good.
+TTF_Font* open_font_file(const char* path, int32_t size) {
+  SDL_RWops* rw = sdlk_rw_open_regular(path, MAX_FONT_FILE);
+  return rw ? TTF_OpenFontRW(rw, 1, size) : nullptr;  // the font owns the stream from here, failed or not
+}
+
 bool file_opens(const char* path) {
-  SDL_RWops* f = SDL_RWFromFile(path, "rb");
+  SDL_RWops* f = sdlk_rw_open_regular(path, MAX_FONT_FILE);
   if (f == nullptr) return false;
   SDL_RWclose(f);
   return true;
@@ -131,7 +139,7 @@ TTF_Font* open_font(const std::string& path, int32_t size, int32_t outline) {
   auto key = std::make_tuple(path, size, outline);
   auto it = t.opened.find(key);
   if (it != t.opened.end()) return it->second;
-  TTF_Font* f = TTF_OpenFont(path.c_str(), size);
+  TTF_Font* f = open_font_file(path.c_str(), size);
   if (f == nullptr) return nullptr;
   TTF_SetFontHinting(f, TTF_HINTING_MONO);
   if (outline > 0) TTF_SetFontOutline(f, outline);
@@ -289,7 +297,7 @@ void sdlk_text_stop() {
 
 int32_t kit_add_private_font(const char* path) {
   if (path == nullptr || !ttf_ready()) return 0;
-  TTF_Font* probe = TTF_OpenFont(path, DEFAULT_SIZE);
+  TTF_Font* probe = open_font_file(path, DEFAULT_SIZE);
   if (probe == nullptr) return 0;
   const char* family = TTF_FontFaceFamilyName(probe);
   std::string p = path;

@@ -132,8 +132,10 @@ void sdlk_process_events() {
   while (SDL_PollEvent(&e)) {
     if (e.type == SDL_QUIT) w.quit = true;
     else if (e.type == SDL_WINDOWEVENT) handle_window_event(e.window);
+    sdlk_x11_event(e);
     sdlk_input_event(e);
   }
+  if (sdlk_x11_window_gone()) w.quit = true;  // destroyed by another client: as if it had been closed
 }
 
 // ---------------------------------------------------------------- start-up and end
@@ -179,6 +181,7 @@ int32_t kit_init() {
   sdlk_input_start();
   sdlk_text_start();
   sdlk_reset_camera();
+  sdlk_x11_watch(w.window);
   return 0;
 }
 
@@ -202,13 +205,14 @@ void kit_end() {
   sdlk_text_stop();
   sdlk_input_stop();
   release_window();
+  sdlk_x11_unwatch();
   SDL_Quit();
 }
 
 // ---------------------------------------------------------------- frames and the message pump
 
 void kit_present() {
-  if (!sdlk_gl_ready()) return;
+  if (!sdlk_gl_ready() || sdlk_x11_window_gone()) return;  // nothing left to show it in
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(w.window, &dw, &dh);
   // Keep the drawing area's proportions in a window or screen of another size: scale and centre it.
@@ -242,14 +246,19 @@ int32_t kit_pump_messages() {
     if (SDL_WaitEventTimeout(&e, 100)) {
       if (e.type == SDL_QUIT) w.quit = true;
       else if (e.type == SDL_WINDOWEVENT) handle_window_event(e.window);
+      sdlk_x11_event(e);
       sdlk_input_event(e);
     }
+    if (sdlk_x11_window_gone()) w.quit = true;
   }
   return w.quit ? -1 : 0;
 }
 
+// Where no message box can be shown (no helper program on the desktop, a driver without one), the text goes to
+// standard error instead, so the player still learns of it; either way the game goes on.
 void kit_message_box(const char* text) {
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text ? text : "", nullptr);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text ? text : "", nullptr) != 0)
+    std::fprintf(stderr, "%s\n", text ? text : "");
 }
 
 // ---------------------------------------------------------------- clock and waits
