@@ -2,11 +2,24 @@
 # Installs what is missing, builds everything from scratch and runs every test: unit tests, the same under
 # AddressSanitizer and UndefinedBehaviorSanitizer, kit tests, end-to-end tests and short fuzz runs.
 # Exits non-zero on any failure.
+#   scripts/test.sh           everything, from scratch
+#   scripts/test.sh --quick   the unit tests alone, built incrementally in build-quick/ (a minute or less)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 bash scripts/deps.sh test || { echo "could not install the packages the tests need"; exit 1; }
+
+if [ "${1:-}" = --quick ]; then
+  cmake -S . -B build-quick -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKDZ_STRICT=ON -DKDZ_UNIT_ONLY=ON -DKDZ_BENCH=OFF \
+    >build-quick.configure.log 2>&1 || { cat build-quick.configure.log; exit 1; }
+  cmake --build build-quick -j"$jobs" 2>&1 | tail -n 40
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "the unit tests did not compile"; exit 1; }
+  cd build-quick && exec ctest -L unit -j"$jobs" --output-on-failure
+elif [ $# -gt 0 ]; then
+  echo "usage: scripts/test.sh [--quick]"
+  exit 2
+fi
 
 passed=0
 failed=0

@@ -1,4 +1,4 @@
-// printf-style text drawing, shared by every kit: formats, then draws through the kit's plain text calls.
+// The kit's drawing calls that every kit shares: printf-style text, formatted, then drawn through the plain text calls.
 #include <cstdarg>
 #include <cstdio>
 #include "platform/kit_draw.h"
