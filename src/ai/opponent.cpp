@@ -243,7 +243,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     // A beginner who keeps swinging: slow to see, forgets openings, throws uppercuts that leave it open.
     {"beginner", 24, 400, 0, 300, 30, {4, 2, 3, 3}, 200, 0},
     // A mixed player: takes most openings, no hook reflex, swings less and rarely uppercuts blind.
-    {"middle", 16, 150, 0, 800, 12, {5, 1, 4, 1}, 300, 0},
+    {"middle", 16, 150, 0, 800, 15, {3, 0, 7, 0}, 300, 0},
     // A patient counter-puncher: human reaction, every opening, and reads.
     {"strong", 10, 30, 1, 1000, 8, {3, 0, 7, 0}, 0, 1},
 };
