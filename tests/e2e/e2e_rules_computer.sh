@@ -77,9 +77,11 @@ PY
 # the screenshot's frames as many as the stars on screen.
 report=$("$REPLAY_TOOL" --ini "$WORK/option.ini" "$RECORD") || e2e_fail "kdz-replay failed: $report"
 echo "$report" >&2
-rounds=$(echo "$report" | grep -c '^round ')
+# (kdz-replay plays on past the file's end with its last byte standing; only the rounds within the file count.)
+played=$(echo "$report" | awk -v n="$n3" '/^round / { for (i = 1; i < NF; i++) if ($i == "frame") f = $(i + 1); if (f + 0 <= n) print }')
+rounds=$(echo "$played" | grep -c '^round ')
 [ "$rounds" -ge 1 ] || e2e_fail "no round finished in the record"
-[ "$(echo "$report" | grep -c '^round [0-9]*: knock-out, Blue wins, on battle frame [0-9]* (Red 0 hp, Blue 1000 hp)$')" = "$rounds" ] ||
+[ "$(echo "$played" | grep -c '^round [0-9]*: knock-out, Blue wins, on battle frame [0-9]* (Red 0 hp, Blue 1000 hp)$')" = "$rounds" ] ||
   e2e_fail "a round that was not the computer knocking Red out untouched"
 trace=$("$REPLAY_TOOL" --ini "$WORK/option.ini" --trace "$RECORD")
 seen=""
