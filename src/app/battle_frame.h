@@ -3,7 +3,7 @@
 
 #include "base/request.h"
 
-// The frame's requests: both sides' live controls in a versus match, the replay file's next byte in a replay or a
+// The frame's requests: both sides' live controls in a versus match (the computer's requests for a side it plays), the replay file's next byte in a replay or a
 // demonstration; and whether the battle is left (R, or in playback a live jab or Enter).
 BattleRequests battle_requests();
 // Works out the requests once, steps the battle with them, then clears the screen and draws the battle.

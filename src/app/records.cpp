@@ -1,6 +1,7 @@
 // The inventory of the program-wide records: every reset, in order.
 #include "app/records.h"
 
+#include "ai/opponent.h"
 #include "app/frame_loop.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
@@ -32,6 +33,7 @@ void reset_play_records() {
   reset_effect_sheets();
   reset_sound_bank();
   reset_music();
+  reset_opponents();
 }
 
 void reset_records() {

@@ -16,6 +16,7 @@
 //   effect_sheets            view/effects
 //   sound_bank               audio/sound_bank
 //   music_list, generator    audio/music
+//   opponents                ai/opponent       the computer players and their own generators
 #pragma once
 
 // Every record except the settings, in the order above.

@@ -17,22 +17,6 @@ constexpr int32_t NOTICE_FRAMES = 90;
 constexpr double DRIFT_SMALL = static_cast<double>(0.02f);
 constexpr double DRIFT_LARGE = static_cast<double>(0.04f);
 
-// What a punch does on the frames of its state: when it launches, when its queue window opens, when it ends.
-struct PunchTiming {
-  int32_t launch;        // state_frame of the (first) blow
-  int32_t window_start;  // first state_frame in which a next punch may be queued
-  int32_t end;           // state_frame at which the punch gives way
-};
-// Indexed by Action (Jab, Straight, Hook, Uppercut). The uppercut also strikes again one frame after its launch.
-constexpr PunchTiming PUNCH_TIMING[4] = {
-    {3, 32, 40},
-    {5, 52, 60},
-    {13, 52, 60},
-    {5, 92, 100},
-};
-// The uppercut's second blow, which also leaves it open to a counter.
-constexpr int32_t UPPERCUT_SECOND_LAUNCH = 6;
-
 // State and defence a punch starts with, indexed by Action.
 struct PunchEntry {
   BoxerState state;
@@ -95,7 +79,7 @@ void punch_rule(Boxer& boxer, int32_t request) {
 // Hit and guard reactions: the last eight frames and the end frame take a queued punch.
 void stun_rule(Boxer& boxer, int32_t request) {
   const int32_t s = boxer.stun_frames;
-  if (boxer.state_frame >= s - 8) queue_request(boxer, request);
+  if (boxer.state_frame >= s - REACTION_QUEUE_FRAMES) queue_request(boxer, request);
   if (boxer.state_frame >= s) {
     boxer.stun_frames = 0;
     take_queued_action(boxer, Stance, Guard);

@@ -59,5 +59,6 @@ void kit_message_box(const char* text);
 // DirectInput scan codes the game reads.
 enum KitKey : int32_t {
   KEY_ESCAPE = 1, KEY_W = 17, KEY_R = 19, KEY_P = 25, KEY_RETURN = 28, KEY_A = 30, KEY_S = 31, KEY_D = 32,
+  KEY_C = 46, KEY_V = 47, KEY_M = 50,
   KEY_UP = 200, KEY_LEFT = 203, KEY_RIGHT = 205, KEY_DOWN = 208,
 };

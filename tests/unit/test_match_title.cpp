@@ -1,6 +1,7 @@
 // The title screen: the order of its tests, the idle count before the demonstration, and the blinking title.
 #include <cstring>
 
+#include "ai/opponent.h"
 #include "base/fonts.h"
 #include "rules_fixture.h"
 
@@ -134,8 +135,11 @@ TEST_F(TitleScreen, TheTitleBlinksSixtyFramesOnThirtyOffAndTheVersionAlwaysShows
   struct Case { uint32_t counter; bool shown; };
   const Case cases[] = {{0, false},  {29, false}, {30, true},  {89, true},
                         {90, false}, {119, false}, {120, true}, {0xFFFFFFFFu, true}};
+  fonts.font16.id = 16;
   fonts.font20.id = 20;
   fonts.font40.id = 40;
+  const std::string hints[2] = {"C: VS COMPUTER  V: COMPUTER AS RED  M: WATCH",
+                                "STAND STILL TO GUARD - HOOKS BREAK IT - UPPERCUT A HOOK"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.counter);
     rec::clear_log();
@@ -144,15 +148,21 @@ TEST_F(TitleScreen, TheTitleBlinksSixtyFramesOnThirtyOffAndTheVersionAlwaysShows
     std::vector<std::string> lines;
     for (const KitCall& call : rec::calls_of("draw_text")) lines.push_back(call.text);
     if (c.shown) {
-      ASSERT_EQ(lines, (std::vector<std::string>{"KAVRO", "DUMBRAX", "ZELVANO", "Version 1.00"}));
+      ASSERT_EQ(lines, (std::vector<std::string>{"KAVRO", "DUMBRAX", "ZELVANO", "Version 1.00", hints[0], hints[1]}));
       const auto calls = rec::calls_of("draw_text");
       EXPECT_EQ(calls[0].args, (std::vector<double>{220, 225, 0xFF8080, 40, 0x000000}));
       EXPECT_EQ(calls[1].args, (std::vector<double>{220, 275, 0xFF8080, 40, 0x000000}));
       EXPECT_EQ(calls[2].args, (std::vector<double>{220, 325, 0x8080FF, 40, 0x000000}));
     } else {
-      ASSERT_EQ(lines, (std::vector<std::string>{"Version 1.00"}));
+      ASSERT_EQ(lines, (std::vector<std::string>{"Version 1.00", hints[0], hints[1]}));
     }
-    EXPECT_EQ(rec::calls_of("draw_text").back().args, (std::vector<double>{450, 550, 0xFFFFFF, 20, 0x000000}));
+    // The version stays where it always was; the two hint lines sit below the title at the left, in small grey
+    // letters, clear of the version's box (x from 450, y 550 to 570).
+    const auto calls = rec::calls_of("draw_text");
+    const size_t n = calls.size();
+    EXPECT_EQ(calls[n - 3].args, (std::vector<double>{450, 550, 0xFFFFFF, 20, 0x000000}));
+    EXPECT_EQ(calls[n - 2].args, (std::vector<double>{16, 556, 0xA0A0A0, 16, 0x000000}));
+    EXPECT_EQ(calls[n - 1].args, (std::vector<double>{16, 578, 0xA0A0A0, 16, 0x000000}));
     const std::vector<std::string> ops = rec::ops();
     ASSERT_GE(ops.size(), 2u);
     EXPECT_EQ(ops[0], "clear_screen");
@@ -160,6 +170,44 @@ TEST_F(TitleScreen, TheTitleBlinksSixtyFramesOnThirtyOffAndTheVersionAlwaysShows
     EXPECT_EQ(rec::calls_of("fill_rect")[0].args, (std::vector<double>{0, 0, 800, 600, 0xFFFFFF}));
   }
   reset_fonts();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TitleScreen, TheComputerKeysStartARecordedMatchWithTheComputerOnItsSide) {
+  struct Case { const char* name; int32_t key; int32_t cpu_level; bool red_cpu, blue_cpu; int32_t level; };
+  const Case cases[] = {
+      {"C: Blue is the computer", KEY_C, 0, false, true, 2},
+      {"V: Red is the computer", KEY_V, 3, true, false, 3},
+      {"M: the computer on both sides", KEY_M, 1, true, true, 1},
+      {"Enter after all that: two players", KEY_RETURN, 3, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_input();
+    scene = Title;
+    settings.CPU_LEVEL = c.cpu_level;
+    rec::remove_path(REPLAY_PATH);
+    const int decided = decide_sounds();
+    rec::tap_key(rec::frame(), c.key);
+    title_frame();
+    ASSERT_EQ(scene, Battle);
+    EXPECT_EQ(match.play_mode, Versus);
+    EXPECT_EQ(computer_plays(1), c.red_cpu);
+    EXPECT_EQ(computer_plays(2), c.blue_cpu);
+    if (c.red_cpu) {
+      EXPECT_EQ(opponents[1].level, c.level);
+    }
+    if (c.blue_cpu) {
+      EXPECT_EQ(opponents[2].level, c.level);
+    }
+    EXPECT_EQ(decide_sounds(), decided + 1);
+    for (int k = 0; k < 3; k++) battle_frame();
+    EXPECT_EQ(read_replay().size(), 3u) << "recorded like any versus match";
+    release_replay_file();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+// kdz-arena: plays many matches between the computer opponent and other players through the game's own rules, with
+// no window and no pacing, and reports how they went; any match can be written out as a replay file.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ai/opponent.h"
+#include "app/records.h"
+#include "arena_players.h"
+#include "base/settings.h"
+#include "boxer/boxer.h"
+#include "match/match.h"
+#include "match/title.h"
+#include "platform/memory/memory_files.h"
+#include "replay/replay.h"
+
+namespace {
+
+// Longer than any match can last (nine full rounds and every pause); only guards the loop.
+constexpr long FRAME_CAP = 9L * (181 + 1800 + 240) + 240 + 1000;
+
+// What one pairing's matches came to, seen from player A.
+struct Tally {
+  long matches = 0, a_wins = 0, b_wins = 0, draws = 0;
+  long ko_a = 0, ko_b = 0, double_ko = 0, time_a = 0, time_b = 0, time_both = 0;  // rounds, by how they ended
+  double hp_a = 0, hp_b = 0;  // hit points left at the rounds' ends, summed
+  long rounds = 0;
+};
+
+struct Options {
+  long matches = 300;
+  uint64_t seed = 1;
+  int32_t hp[3] = {0, 1000, 1000};
+  long save_match = -1;        // 0-based match to write out, -1 none
+  const char* save_path = nullptr;
+  bool table = false;
+  bool quiet = false;
+};
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+      "usage: kdz-arena [options] PLAYER_A PLAYER_B\n"
+      "       kdz-arena [options] --table\n"
+      "  Plays matches between two players through the game's rules at full speed and prints A's win rate, how the\n"
+      "  rounds ended and the mean hit points left at their ends. A plays Red in even-numbered matches and Blue in\n"
+      "  odd ones (numbered from 0).\n"
+      "Players: cpu1 cpu2 cpu3 (the computer: beginner, middle, strong), idle, mashN (a random punch on N per cent\n"
+      "  of frames), jab straight hook uppercut (that key tapped on every other frame), hold-jab hold-straight\n"
+      "  hold-hook hold-uppercut (a pad button held), quick (a human who answers 12 frames after what it sees),\n"
+      "  stdio (a program on standard input and output; see below).\n"
+      "Options:\n"
+      "  --matches N       matches per pairing (default 300)\n"
+      "  --seed S          first match's seed (default 1); match k uses S + k\n"
+      "  --hp RED BLUE     starting hit points (default 1000 1000)\n"
+      "  --save K FILE     write match K (from 0) as a replay file, playable by kdz-replay and the game's P\n"
+      "  --table           the standard pairings, one line each\n"
+      "Line protocol of stdio: each battle frame the arena writes one line\n"
+      "  frame F phase PHASE pf N timer T wins R B | red STATE SF HP/START | blue STATE SF HP/START\n"
+      "  and reads one line back: any of the letters U J S H (uppercut, jab, straight, hook), or nothing.\n"
+      "  Report lines go to standard error while a stdio player plays.\n");
+}
+
+bool parse_long(const char* text, long* out) {
+  char* end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text, &end, 10);
+  if (errno != 0 || end == text || *end != '\0') return false;
+  *out = v;
+  return true;
+}
+
+// One match; `a_side` is the side player A plays. Returns false if it ran past the cap.
+bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t seed, const Options& opt,
+                Tally& tally, bool save) {
+  reset_records();
+  settings.PLAYER_HP[1] = opt.hp[1];
+  settings.PLAYER_HP[2] = opt.hp[2];
+  memory_files::clear();
+  memory_files::make_folder("replay");
+  const ArenaPlayer* by_side[3] = {nullptr, a_side == 1 ? &a : &b, a_side == 1 ? &b : &a};
+  ScriptState scripts[3];
+  scene = Battle;
+  start_match(Versus);
+  for (int side = 1; side <= 2; side++) {
+    const uint64_t side_seed = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(side);
+    start_opponent(side, by_side[side]->kind == PlayerComputer ? by_side[side]->level : 0, side_seed);
+    start_script(scripts[side], side_seed ^ 0xA5A5A5A5ull);
+  }
+  create_replay_file();
+  long frame = 0;
+  while (scene == Battle && frame < FRAME_CAP) {
+    const Sight now = look_at_battle();
+    uint8_t nibble[3] = {0, 0, 0};
+    for (int side = 1; side <= 2; side++) {
+      nibble[side] = computer_plays(side) ? opponent_requests(side)
+                                          : script_requests(*by_side[side], scripts[side], side, now);
+    }
+    const int32_t phase = match.phase, red_wins = match.red_wins, blue_wins = match.blue_wins;
+    step_battle(BattleRequests{pack_requests(nibble[1], nibble[2]), 0});
+    frame++;
+    if (phase == Fight && match.phase != Fight) {
+      const int b_side = 3 - a_side;
+      const bool a_scored = (a_side == 1 ? match.red_wins - red_wins : match.blue_wins - blue_wins) > 0;
+      const bool b_scored = (a_side == 1 ? match.blue_wins - blue_wins : match.red_wins - red_wins) > 0;
+      tally.rounds++;
+      tally.hp_a += boxers[a_side].hp;
+      tally.hp_b += boxers[b_side].hp;
+      if (match.phase == DoubleKnockOut) tally.double_ko++;
+      else if (match.phase == KnockOut) (a_scored ? tally.ko_a : tally.ko_b)++;
+      else if (a_scored && b_scored) tally.time_both++;
+      else (a_scored ? tally.time_a : tally.time_b)++;
+    }
+  }
+  release_replay_file();
+  if (scene == Battle) return false;
+  const int32_t a_wins = a_side == 1 ? match.red_wins : match.blue_wins;
+  const int32_t b_wins = a_side == 1 ? match.blue_wins : match.red_wins;
+  tally.matches++;
+  if (a_wins >= 5 && b_wins >= 5) tally.draws++;
+  else if (a_wins >= 5) tally.a_wins++;
+  else tally.b_wins++;
+  if (save) {
+    const std::vector<uint8_t> bytes = memory_files::bytes(REPLAY_PATH);
+    std::FILE* f = std::fopen(opt.save_path, "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
+      std::fprintf(stderr, "kdz-arena: cannot write %s: %s\n", opt.save_path, std::strerror(errno));
+      if (f) std::fclose(f);
+      return false;
+    }
+    std::fclose(f);
+    std::fprintf(stderr, "kdz-arena: match %ld written to %s (%zu battle frames, A as %s)\n", opt.save_match,
+                 opt.save_path, bytes.size(), a_side == 1 ? "Red" : "Blue");
+  }
+  return true;
+}
+
+bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, std::FILE* out) {
+  Tally t;
+  for (long k = 0; k < opt.matches; k++) {
+    const int a_side = k % 2 == 0 ? 1 : 2;
+    if (!play_match(a, b, a_side, opt.seed + static_cast<uint64_t>(k), opt, t, k == opt.save_match)) {
+      std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
+                   b.name.c_str());
+      return false;
+    }
+  }
+  const double m = t.matches > 0 ? static_cast<double>(t.matches) : 1.0;
+  const double r = t.rounds > 0 ? static_cast<double>(t.rounds) : 1.0;
+  std::fprintf(out,
+               "%-8s vs %-13s matches %4ld  A wins %5.1f%%  B wins %5.1f%%  draws %4.1f%% | rounds %5ld: KO A %5ld"
+               "  KO B %5ld  double KO %3ld  time-up A %4ld  B %4ld  both %4ld | mean hp left A %4.0f  B %4.0f\n",
+               a.name.c_str(), b.name.c_str(), t.matches, 100.0 * t.a_wins / m, 100.0 * t.b_wins / m,
+               100.0 * t.draws / m, t.rounds, t.ko_a, t.ko_b, t.double_ko, t.time_a, t.time_b, t.time_both,
+               t.hp_a / r, t.hp_b / r);
+  std::fflush(out);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options opt;
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; i++) {
+    const std::string arg = argv[i];
+    long v = 0, w = 0;
+    if (arg == "--help" || arg == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
+      opt.matches = v;
+      i++;
+    } else if (arg == "--seed" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
+      opt.seed = static_cast<uint64_t>(v);
+      i++;
+    } else if (arg == "--hp" && i + 2 < argc && parse_long(argv[i + 1], &v) && parse_long(argv[i + 2], &w) &&
+               v > 0 && w > 0 && v <= 1000000000 && w <= 1000000000) {
+      opt.hp[1] = static_cast<int32_t>(v);
+      opt.hp[2] = static_cast<int32_t>(w);
+      i += 2;
+    } else if (arg == "--save" && i + 2 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
+      opt.save_match = v;
+      opt.save_path = argv[i + 2];
+      i += 2;
+    } else if (arg == "--table") {
+      opt.table = true;
+    } else if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "kdz-arena: unknown or incomplete option '%s'\n", arg.c_str());
+      usage(stderr);
+      return 2;
+    } else {
+      names.push_back(arg);
+    }
+  }
+
+  std::vector<std::pair<std::string, std::string>> pairings;
+  if (opt.table) {
+    if (!names.empty()) {
+      std::fprintf(stderr, "kdz-arena: --table takes no players\n");
+      return 2;
+    }
+    pairings = {{"cpu2", "cpu1"},     {"cpu3", "cpu2"},         {"cpu3", "cpu1"},      {"cpu3", "mash5"},
+                {"cpu3", "mash15"},   {"cpu3", "mash40"},       {"cpu3", "jab"},       {"cpu3", "uppercut"},
+                {"cpu3", "straight"}, {"cpu3", "hook"},         {"cpu3", "hold-jab"},  {"cpu3", "hold-hook"},
+                {"cpu3", "hold-uppercut"}, {"cpu3", "hold-straight"}, {"cpu3", "quick"}, {"cpu2", "quick"},
+                {"cpu1", "quick"},    {"cpu3", "idle"}};
+  } else if (names.size() == 2) {
+    pairings = {{names[0], names[1]}};
+  } else {
+    usage(stderr);
+    return 2;
+  }
+  std::vector<std::pair<ArenaPlayer, ArenaPlayer>> players;
+  bool outside = false;
+  for (const auto& [x, y] : pairings) {
+    ArenaPlayer a, b;
+    if (!parse_player(x, &a) || !parse_player(y, &b)) {
+      std::fprintf(stderr, "kdz-arena: unknown player '%s'\n", parse_player(x, &a) ? y.c_str() : x.c_str());
+      return 2;
+    }
+    if (a.kind == PlayerOutside && b.kind == PlayerOutside) {
+      std::fprintf(stderr, "kdz-arena: only one side can be played on standard input\n");
+      return 2;
+    }
+    outside = outside || a.kind == PlayerOutside || b.kind == PlayerOutside;
+    players.emplace_back(a, b);
+  }
+  if (opt.save_match >= opt.matches) {
+    std::fprintf(stderr, "kdz-arena: --save %ld: only %ld matches are played\n", opt.save_match, opt.matches);
+    return 2;
+  }
+  // With a player on standard output, the report goes to standard error.
+  std::FILE* out = outside ? stderr : stdout;
+  std::fprintf(out, "kdz-arena: %ld matches per pairing, seeds from %llu, starting hit points %d and %d\n",
+               opt.matches, static_cast<unsigned long long>(opt.seed), opt.hp[1], opt.hp[2]);
+  for (const auto& [a, b] : players)
+    if (!run_pairing(a, b, opt, out)) return 1;
+  return 0;
+}
