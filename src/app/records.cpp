@@ -2,6 +2,7 @@
 #include "app/records.h"
 
 #include "app/frame_loop.h"
+#include "app/netplay.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
@@ -32,6 +33,7 @@ void reset_play_records() {
   reset_effect_sheets();
   reset_sound_bank();
   reset_music();
+  reset_netplay();
 }
 
 void reset_records() {
