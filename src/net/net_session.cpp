@@ -158,6 +158,7 @@ void take_inputs(NetSession& s, const NetPacket& p, int32_t now_ms) {
   }
   if (p.ack_frame <= s.local_known) s.peer_ack = std::max(s.peer_ack, p.ack_frame);
   s.peer_present = std::max(s.peer_present, p.present);
+  if (p.hash_frame <= s.local_known) s.peer_confirmed = std::max(s.peer_confirmed, p.hash_frame);
   if (p.hash_frame != -1 && p.hash_frame > s.peer_hash_frame && s.peer_hash_frame == -1) {
     s.peer_hash_frame = p.hash_frame;
     s.peer_hash = p.hash;
@@ -323,6 +324,7 @@ void net_start(NetSession& s, const NetConfig& config, KitLink link, int32_t now
   s.remote_known = -1;
   s.confirmed = -1;
   s.peer_ack = -1;
+  s.peer_confirmed = -1;
   s.rollback_from = -1;
   s.peer_hash_frame = -1;
   s.record = NO_FILE;
@@ -354,8 +356,8 @@ int32_t net_tick(NetSession& s, uint8_t input, int32_t now_ms) {
   if (s.phase == NetOver) return 0;
   send_inputs(s, now_ms);
   if (s.phase == NetFinishing) {
-    // Done once the peer holds every request of ours up to the end, or it has had long enough.
-    if (s.peer_ack >= s.end_frame || link_state == LINK_CLOSED || since(s.heard_ms, now_ms) > NET_FINISH_MS)
+    // Done once the peer has confirmed the last frame too (it may be a few frames behind), or it has had long enough.
+    if (s.peer_confirmed >= s.end_frame || link_state == LINK_CLOSED || since(s.heard_ms, now_ms) > NET_FINISH_MS)
       finish(s, s.end, s.end_frame);
     return 0;
   }

@@ -74,6 +74,7 @@ struct NetSession {
   int32_t confirmed;       // newest frame stepped with both sides' real requests and written to the record
   int32_t peer_ack;        // newest frame of this side's requests the peer says it holds
   int32_t peer_present;    // the peer's present, as last heard
+  int32_t peer_confirmed;  // the newest frame the peer says it has confirmed, -1 none
   int32_t rollback_from;   // earliest stepped frame whose real peer request differs from the one used, -1 none
   int32_t peer_hash_frame; // a confirmed frame of the peer's whose hash awaits our own, -1 none
   uint64_t peer_hash;      // that hash

@@ -28,6 +28,7 @@ struct Peer {
   Settings own_settings;
   uint32_t dice;
   bool frozen = false;  // stops ticking (a peer that went silent)
+  bool slow = false;    // misses every third frame (a machine that cannot keep up)
 };
 
 struct Pair {
@@ -69,6 +70,7 @@ class NetSessionTest : public GameTest {
   void tick(int i, uint8_t extra = 0) {
     Peer& p = *pair.peer[i];
     if (p.frozen || p.session.phase == NetOver) return;
+    if (p.slow && pair.ticks % 3 == 0) return;
     restore_rules(p.world);
     settings = p.own_settings;
     net_tick(p.session, static_cast<uint8_t>(next_press(p) | extra), rec::clock());
@@ -154,6 +156,17 @@ TEST_F(NetSessionTest, BothPeersEndWithTheSameRecordOverEveryLink) {
     EXPECT_EQ(boxers[1].hp, end_state.boxers[1].hp);
     EXPECT_EQ(boxers[2].hp, end_state.boxers[2].hp);
   }
+}
+
+// A peer that falls behind still reaches the end: the other waits for it rather than leaving first.
+TEST_F(NetSessionTest, ASlowPeerIsWaitedFor) {
+  start({30, 5, 2, 0}, 41);
+  pair.peer[1]->slow = true;
+  run();
+  EXPECT_EQ(s(0).end, EndMatchOver);
+  EXPECT_EQ(s(1).end, EndMatchOver);
+  EXPECT_GT(s(0).stats.waits, 0);
+  EXPECT_EQ(rec::file_bytes("replay/host.dat"), rec::file_bytes("replay/join.dat"));
 }
 
 // The host's starting hit points are the match's, whatever the joiner's settings say.

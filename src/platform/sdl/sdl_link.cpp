@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr int32_t CONNECT_TIMEOUT_MS = 5000;  // ENet's own try at reaching a host
+constexpr int32_t TIMEOUT_MIN_MS = 10000;  // ENet gives up on an unanswering peer after 10 to 20 seconds
+constexpr int32_t TIMEOUT_MAX_MS = 20000;
 
 // The one link the kit keeps.
 struct Link {
@@ -40,6 +41,7 @@ void service() {
       case ENET_EVENT_TYPE_CONNECT:
         if (the_link.hosting && the_link.peer == nullptr) {
           the_link.peer = event.peer;
+          enet_peer_timeout(event.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
           the_link.state = LINK_CONNECTED;
         } else if (event.peer == the_link.peer) {
           the_link.state = LINK_CONNECTED;
@@ -94,7 +96,7 @@ KitLink kit_link_join(const char* host, int32_t port) {
     the_link.host = nullptr;
     return NO_LINK;
   }
-  enet_peer_timeout(the_link.peer, 0, CONNECT_TIMEOUT_MS, CONNECT_TIMEOUT_MS);
+  enet_peer_timeout(the_link.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
   the_link.open = true;
   the_link.hosting = false;
   the_link.state = LINK_CONNECTING;
