@@ -328,7 +328,9 @@ void net_start(NetSession& s, const NetConfig& config, KitLink link, int32_t now
   s.rollback_from = -1;
   s.peer_hash_frame = -1;
   s.record = NO_FILE;
-  s.rules = rules_fingerprint();
+  // The rules are the build's own, so their fingerprint is worked out once.
+  static const uint64_t fingerprint = rules_fingerprint();
+  s.rules = fingerprint;
   s.recent_ms = now_ms;
   s.stats.ping_ms = -1;
 }
