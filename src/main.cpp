@@ -1,4 +1,4 @@
-// The program's entry point: the game takes no arguments.
+// The program's entry point: the command line is passed on only for a network match (--host, --join).
 #include "app/game.h"
 
-int main() { return game_main(); }
+int main(int argc, char** argv) { return game_main(argc, argv); }

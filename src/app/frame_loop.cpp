@@ -3,6 +3,7 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/netplay.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
 #include "base/settings.h"
@@ -24,8 +25,12 @@ int32_t clock_since(int32_t from, int32_t to) {
 
 }  // namespace
 
-void run_frame_loop() {
+void run_frame_loop(const NetplayRequest* request) {
   load_game();
+  if (request != nullptr && !start_netplay(*request)) {
+    unload_game();
+    return;
+  }
   frame_clock.last_frame_ms = kit_clock_ms();
   if (kit_pump_messages() != -1) {
     for (;;) {
@@ -39,10 +44,21 @@ void run_frame_loop() {
       if (kit_pump_messages() == -1) break;
     }
   }
+  end_netplay();
   unload_game();
 }
 
 void run_scene() {
+  frame_clock.extra_ms = 0;
+  if (netplay_running()) {
+    frame_clock.extra_ms = run_netplay_frame();
+    if (settings.SHOW_FPS != 0) {
+      kit_draw_format_default(1, 1, 0x000000, "FPS: %4.1f", frame_clock.fps);
+      draw_netplay_figures();
+    }
+    kit_present();
+    return;
+  }
   switch (scene) {
     case Title:
       run_title_frame();
@@ -78,8 +94,8 @@ void pace_frame() {
   kit_wait_ms(1);
   for (;;) {
     int32_t passed = clock_since(frame_clock.last_frame_ms, kit_clock_ms());
-    if (passed >= FRAME_MS) break;
-    int32_t left = FRAME_MS - passed;
+    if (passed >= FRAME_MS + frame_clock.extra_ms) break;
+    int32_t left = FRAME_MS + frame_clock.extra_ms - passed;
     if (left > SPIN_MS) kit_sleep_ms(left - SPIN_MS);
     else kit_wait_ms(1);
   }

@@ -8,14 +8,18 @@ struct FrameClock {
   int32_t fps_frames;        // frames counted in the current measurement window, 0 to 50
   int32_t fps_window_start;  // clock value at the start of the current window
   double fps;                // the last measured frame rate; 0.0 until the first measurement
+  int32_t extra_ms;          // milliseconds this frame lasts beyond 16 (a network match's side that runs ahead)
 };
 extern FrameClock frame_clock;
 
 // All zero, as at start-up.
 void reset_frame_clock();
 
-// load_game, the frames, unload_game; returns when the game is to end.
-void run_frame_loop();
+struct NetplayRequest;
+
+// load_game, the frames, unload_game; returns when the game is to end. With a netplay request (--host, --join) the
+// link is opened after loading and netplay owns the frames until its match has ended.
+void run_frame_loop(const NetplayRequest* request = nullptr);
 // One frame of the current scene, the frame-rate overlay and the presentation.
 void run_scene();
 // The frame-rate measurement of one frame (step 5 of a frame).

@@ -1,12 +1,24 @@
 // The entry point: reads the settings, starts the kit, runs the frame loop and ends the kit.
 #include "app/game.h"
 
+#include <cstdio>
+
 #include "app/frame_loop.h"
+#include "app/netplay.h"
 #include "app/records.h"
 #include "base/settings.h"
 #include "platform/kit.h"
 
-int game_main() {
+int game_main() { return game_main(0, nullptr); }
+
+int game_main(int argc, char** argv) {
+  // The game takes no arguments, but for a network match: --host [PORT] or --join HOST[:PORT].
+  NetplayRequest request{};
+  char error[512];
+  if (!parse_netplay_args(argc, argv, request, error, static_cast<int32_t>(sizeof error))) {
+    std::fprintf(stderr, "%s\n", error);
+    return 2;
+  }
   reset_records();
   read_settings("./option.ini");
   kit_set_log(0);
@@ -19,7 +31,7 @@ int game_main() {
   kit_set_clip_range(1.0f, 100.0f);
   kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
   kit_set_lighting(0);
-  run_frame_loop();
+  run_frame_loop(request.mode != 0 ? &request : nullptr);
   kit_end();
   return 0;
 }

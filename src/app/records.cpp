@@ -3,6 +3,7 @@
 
 #include "ai/opponent.h"
 #include "app/frame_loop.h"
+#include "app/netplay.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
@@ -34,6 +35,7 @@ void reset_play_records() {
   reset_sound_bank();
   reset_music();
   reset_opponents();
+  reset_netplay();
 }
 
 void reset_records() {

@@ -74,12 +74,37 @@ void release_sound_bank() {
 }
 
 void reset_sound_bank() {
+  set_sound_repeat_window(-1);
   delete[] sound_bank.slots;
   sound_bank.slots = nullptr;
 }
 
+SoundRepeatGuard sound_repeat_guard;
+
+void set_sound_repeat_window(int32_t frames) {
+  if (frames < 0) {
+    sound_repeat_guard = SoundRepeatGuard{};
+    return;
+  }
+  if (sound_repeat_guard.on == 0) {
+    for (int32_t& at : sound_repeat_guard.played_at) at = -1000000;
+  }
+  sound_repeat_guard.on = 1;
+  sound_repeat_guard.window = frames;
+}
+
+void count_sound_frame() {
+  if (sound_repeat_guard.on != 0) sound_repeat_guard.now++;
+}
+
 void play_bank_sound(int32_t slot) {
   if (sound_bank.slots == nullptr || slot < 0 || slot >= SOUND_SLOTS) return;
+  SoundRepeatGuard& guard = sound_repeat_guard;
+  if (guard.on != 0) {
+    const int32_t since = guard.now - guard.played_at[slot];
+    if (since > 0 && since <= guard.window) return;
+    guard.played_at[slot] = guard.now;
+  }
   const KitSound handle = sound_bank.slots[slot];
   if (handle.id != -1) kit_play_sound(handle, PLAY_BACK, 1);
 }

@@ -25,3 +25,17 @@ void load_sound_bank();
 void release_sound_bank();
 // Plays a slot once in the background from its start (nothing when no table exists or the slot is -1).
 void play_bank_sound(int32_t slot);
+
+// In a netplay match a rollback can bring a sound's moment round again a few frames later; a slot played within the
+// last `frames` displayed frames (but not in the same frame) is then not started again. Off by default.
+struct SoundRepeatGuard {
+  int32_t on;                      // 1 while a netplay match runs
+  int32_t window;                  // displayed frames a slot stays quiet after it played
+  int32_t now;                     // displayed frames counted since the guard was set
+  int32_t played_at[SOUND_SLOTS];  // `now` when each slot last played, or a value long past
+};
+extern SoundRepeatGuard sound_repeat_guard;
+// Switches the guard on with a window of `frames` (0 or more), or off (-1) forgetting the slots' times.
+void set_sound_repeat_window(int32_t frames);
+// One displayed frame has passed.
+void count_sound_frame();

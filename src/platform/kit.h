@@ -11,3 +11,4 @@
 #include "platform/kit_sound.h"
 #include "platform/kit_model.h"
 #include "platform/kit_files.h"
+#include "platform/kit_net.h"

@@ -74,6 +74,7 @@ void reset() {
   r = Recorder();
   memory_files::clear();
   memory_files::make_folder("replay");
+  reset_links();
 }
 const std::vector<KitCall>& calls() { return r.log; }
 std::vector<KitCall> calls_of(const std::string& op) {

@@ -78,4 +78,22 @@ int32_t new_handle();                                // a fresh live handle
 bool loads(const char* path);                        // false for a path given to fail_path
 void release_handle(int32_t handle);
 
+// ---- the simulated network link (tests/record/record_net.cpp) ----
+// How the simulated link treats every datagram, each way. Times are on the virtual clock.
+struct LinkConditions {
+  int32_t latency_ms = 0;     // one-way delay: half the round trip
+  int32_t jitter_ms = 0;      // a further delay of 0..jitter_ms, drawn per datagram (so later ones may come first)
+  int32_t loss_percent = 0;   // datagrams dropped
+  int32_t duplicate_percent = 0;  // datagrams delivered twice (each copy with its own delay)
+};
+// Conditions for links opened from now on, and the seed of their dice.
+void set_link_conditions(const LinkConditions& conditions, uint32_t seed);
+// Closes every link and forgets the conditions (rec::reset calls it).
+void reset_links();
+// Datagrams sent, dropped and delivered over all links so far.
+int64_t link_datagrams_sent();
+int64_t link_datagrams_dropped();
+// Puts a datagram straight into a link's inbox, as if from its peer (for garbage and replay tests).
+void inject_datagram(int32_t link, const std::vector<uint8_t>& bytes);
+
 }  // namespace rec

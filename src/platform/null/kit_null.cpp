@@ -61,3 +61,9 @@ int32_t kit_append_file(KitFile file, const void* bytes, int32_t size) {
 }
 int32_t kit_flush_file(KitFile file) { return memory_files::flush(file); }
 void kit_close_file(KitFile file) { memory_files::close(file); }
+KitLink kit_link_host(int32_t) { return NO_LINK; }
+KitLink kit_link_join(const char*, int32_t) { return NO_LINK; }
+int32_t kit_link_state(KitLink) { return LINK_CLOSED; }
+int32_t kit_link_send(KitLink, const void*, int32_t) { return -1; }
+int32_t kit_link_receive(KitLink, void*, int32_t) { return 0; }
+void kit_link_close(KitLink) {}

@@ -1,0 +1,184 @@
+// Netplay in the game: arguments, the waiting screen, the network match's frames and the message of its end.
+#include "app/netplay.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/music.h"
+#include "audio/sound_bank.h"
+#include "base/fonts.h"
+#include "base/input.h"
+#include "base/settings.h"
+#include "match/title.h"
+#include "net/net_session.h"
+#include "platform/kit.h"
+#include "replay/replay.h"
+#include "view/hud.h"
+
+Netplay netplay;
+
+namespace {
+
+constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
+constexpr uint32_t BLACK = 0x000000;
+
+NetSession session;  // the one network match
+
+bool parse_port(const char* text, int32_t* port) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < 1 || v > 65535) return false;
+  *port = static_cast<int32_t>(v);
+  return true;
+}
+
+void end_message(const NetSession& s) {
+  char* m = netplay.message;
+  const size_t n = sizeof netplay.message;
+  switch (s.end) {
+    case EndMatchOver: std::snprintf(m, n, "The match is over. Both replays are saved."); break;
+    case EndLeave: std::snprintf(m, n, "The match was left with R at frame %d.", s.end_frame); break;
+    case EndPeerLeft: std::snprintf(m, n, "The other player has left."); break;
+    case EndPeerSilent: std::snprintf(m, n, "The other player stopped answering."); break;
+    case EndDesync:
+      std::snprintf(m, n, "The two games disagreed at frame %d: the match was stopped. Both replays are kept.",
+                    s.end_frame);
+      break;
+    case EndRulesDiffer:
+      std::snprintf(m, n, "The other player's game is a different version: both need the same one.");
+      break;
+    case EndNoConnection: std::snprintf(m, n, "The host could not be reached (%s).", netplay.where); break;
+    default: std::snprintf(m, n, "The network match has ended."); break;
+  }
+  std::fprintf(stderr, "netplay: %s\n", m);
+}
+
+void draw_lines(const char* first, const char* second) {
+  kit_clear_screen();
+  kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+  kit_draw_text(40, 260, BLACK, fonts.font20, first, 0xFFFFFF);
+  if (second != nullptr) kit_draw_text(40, 300, BLACK, fonts.font16, second, 0xFFFFFF);
+}
+
+}  // namespace
+
+bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size) {
+  out = NetplayRequest{};
+  out.port = NET_DEFAULT_PORT;
+  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT]]";
+  if (argc <= 1) return true;
+  const char* a = argv[1];
+  if (std::strcmp(a, "--host") == 0 && argc <= 3) {
+    out.mode = 1;
+    if (argc == 3 && !parse_port(argv[2], &out.port)) {
+      std::snprintf(error, static_cast<size_t>(error_size), "bad port '%s' (1 to 65535)\n%s", argv[2], usage);
+      return false;
+    }
+    return true;
+  }
+  if (std::strcmp(a, "--join") == 0 && argc == 3) {
+    out.mode = 2;
+    const char* target = argv[2];
+    const char* colon = std::strrchr(target, ':');
+    const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
+    if (name_len == 0 || name_len >= sizeof out.host) {
+      std::snprintf(error, static_cast<size_t>(error_size), "bad host '%s'\n%s", target, usage);
+      return false;
+    }
+    std::memcpy(out.host, target, name_len);
+    out.host[name_len] = '\0';
+    if (colon != nullptr && !parse_port(colon + 1, &out.port)) {
+      std::snprintf(error, static_cast<size_t>(error_size), "bad port '%s' (1 to 65535)\n%s", colon + 1, usage);
+      return false;
+    }
+    return true;
+  }
+  std::snprintf(error, static_cast<size_t>(error_size), "%s", usage);
+  return false;
+}
+
+bool start_netplay(const NetplayRequest& request) {
+  reset_netplay();
+  if (request.mode == 0) return true;
+  KitLink link = NO_LINK;
+  if (request.mode == 1) {
+    std::snprintf(netplay.where, sizeof netplay.where, "port %d", request.port);
+    link = kit_link_host(request.port);
+  } else {
+    std::snprintf(netplay.where, sizeof netplay.where, "%s:%d", request.host, request.port);
+    link = kit_link_join(request.host, request.port);
+  }
+  if (link.id == -1) {
+    char m[512];
+    std::snprintf(m, sizeof m, "Netplay: could not %s %s.", request.mode == 1 ? "host on" : "join", netplay.where);
+    std::fprintf(stderr, "%s\n", m);
+    kit_message_box(m);
+    return false;
+  }
+  const char* ini = "./option.ini";
+  NetConfig config{};
+  config.side = request.mode;
+  config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
+  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 8, ini);
+  config.record_path = REPLAY_PATH;
+  net_start(session, config, link, kit_clock_ms());
+  netplay.active = 1;
+  return true;
+}
+
+bool netplay_running() { return netplay.active != 0; }
+
+int32_t run_netplay_frame() {
+  if (netplay.message_frames > 0) {
+    draw_lines(netplay.message, "Back to the title in a moment.");
+    if (--netplay.message_frames == 0) {
+      netplay.active = 0;
+      set_sound_repeat_window(-1);
+      stop_all_music();
+      reset_title();
+    }
+    return 0;
+  }
+  uint8_t input = static_cast<uint8_t>(live_requests(1) | live_requests(2));
+  if (key_pressed(KEY_R)) input |= NET_LEAVE;
+  const int32_t extra_ms = net_tick(session, input, kit_clock_ms());
+  if (net_in_match(session) && netplay.was_playing == 0) {
+    netplay.was_playing = 1;
+    play_random_music();
+    play_bank_sound(SND_DECIDE);
+  }
+  if (session.phase == NetConnecting) {
+    char line[512];
+    if (session.config.side == 1) std::snprintf(line, sizeof line, "Waiting for a player on %s ...", netplay.where);
+    else std::snprintf(line, sizeof line, "Joining %s ...", netplay.where);
+    draw_lines(line, "Esc to stop.");
+  } else if (session.phase == NetOver) {
+    net_close(session);
+    end_message(session);
+    netplay.message_frames = MESSAGE_FRAMES;
+    draw_lines(netplay.message, nullptr);
+  } else {
+    set_sound_repeat_window(session.stats.recent_rollback);
+    count_sound_frame();
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    draw_battle();
+  }
+  return extra_ms;
+}
+
+void draw_netplay_figures() {
+  if (netplay.active == 0) return;
+  const NetStats& st = session.stats;
+  kit_draw_format_default(120, 1, 0x000000, "ping %d ms  rollback %d  loss %d%%", st.ping_ms < 0 ? 0 : st.ping_ms,
+                          st.recent_rollback, st.loss_percent);
+}
+
+void end_netplay() {
+  if (netplay.active == 0) return;
+  net_leave(session);
+  netplay.active = 0;
+}
+
+void reset_netplay() { netplay = Netplay{}; }

@@ -1,0 +1,38 @@
+// Netplay in the game: the command line's --host and --join, the link's opening, the frames of a network match and
+// the messages of its end.
+#pragma once
+#include <cstdint>
+
+// What the command line asked for.
+struct NetplayRequest {
+  int32_t mode;     // 0: no netplay (no arguments), 1: host, 2: join
+  char host[256];   // the host to join (join only)
+  int32_t port;     // the UDP port hosted or joined
+};
+
+// The netplay part of the program.
+struct Netplay {
+  int32_t active;          // 1 from a successful start until the match's end message has been shown
+  int32_t was_playing;     // 1 once the match has started (the handshake is done)
+  int32_t message_frames;  // frames the end message has still to be shown
+  char message[400];       // the end message
+  char where[300];         // "port 7655" or "host:port", for the waiting screen
+};
+extern Netplay netplay;
+
+// Reads the arguments: true and `out` filled, or false with a message in `error` (usage, bad port).
+bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size);
+// Opens the link and starts the session (after the kit has started and before the frame loop). False, with the reason
+// shown in a message box and printed, when the link cannot be opened.
+bool start_netplay(const NetplayRequest& request);
+// True while netplay owns the frame (waiting, the match, the end message).
+bool netplay_running();
+// One frame of netplay: the local requests, the session's frame, the picture. Returns extra milliseconds for this
+// frame's pacing (the side ahead slows slightly).
+int32_t run_netplay_frame();
+// The link's figures beside the frame rate (SHOW_FPS): ping, rollback frames and packet loss.
+void draw_netplay_figures();
+// Esc or the window closed: the peer is told, the link closed.
+void end_netplay();
+// Not running, as at start-up.
+void reset_netplay();

@@ -1,0 +1,33 @@
+// The kit's network door: one datagram link to one peer, hosted on a UDP port or joined at an address.
+#pragma once
+#include <cstdint>
+
+struct KitLink {
+  int32_t id;  // an open link (hosting, joining or connected), -1 none
+};
+inline constexpr KitLink NO_LINK{-1};
+
+enum KitLinkState : int32_t {
+  LINK_CLOSED = -1,     // never opened, shut by either side, or the peer could not be reached
+  LINK_CONNECTING = 0,  // hosting and waiting for a peer, or joining and waiting for the host's answer
+  LINK_CONNECTED = 1,   // one peer is connected: datagrams flow both ways
+};
+
+// The largest datagram sent or taken in; anything bigger is dropped unread.
+inline constexpr int32_t LINK_MAX_DATAGRAM = 1200;
+
+// Waits for one peer on a UDP port (1..65535) of every address of the machine. A second peer is refused while the
+// first is connected, and nothing from any other address is taken in. A link, or -1 (port taken, no network).
+KitLink kit_link_host(int32_t port);
+// Joins a host by name or dotted address and port. A link, or -1 (no such name, bad port, no network).
+KitLink kit_link_join(const char* host, int32_t port);
+// Where the link stands (KitLinkState); LINK_CLOSED for -1.
+int32_t kit_link_state(KitLink link);
+// Sends one datagram to the connected peer, unreliably: it may be lost, doubled or come after later ones.
+// 0, or -1 (not connected, empty or larger than LINK_MAX_DATAGRAM).
+int32_t kit_link_send(KitLink link, const void* bytes, int32_t size);
+// Takes the next datagram from the connected peer into `bytes`: its size, or 0 when none is waiting. Datagrams
+// larger than `capacity` are dropped. Never blocks.
+int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity);
+// Closes the link (telling the peer, when it can) and forgets it. -1 does nothing.
+void kit_link_close(KitLink link);

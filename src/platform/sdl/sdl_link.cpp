@@ -1,0 +1,157 @@
+// The SDL kit's network link on ENet: one host with room for a single peer, datagrams sent unsequenced on one
+// channel, and nothing taken in but from the one connected peer.
+#include <enet/enet.h>
+
+#include <cstring>
+
+#include "platform/kit_net.h"
+
+namespace {
+
+constexpr int32_t TIMEOUT_MIN_MS = 10000;  // ENet gives up on an unanswering peer after 10 to 20 seconds
+constexpr int32_t TIMEOUT_MAX_MS = 20000;
+
+// The one link the kit keeps.
+struct Link {
+  bool open = false;        // a link is open
+  bool hosting = false;     // opened by kit_link_host
+  ENetHost* host = nullptr;  // the ENet host (with one peer slot)
+  ENetPeer* peer = nullptr;  // the connected peer, or the one being joined
+  int32_t state = LINK_CLOSED;
+  bool enet_ready = false;   // enet_initialize done
+  // Datagrams already taken off ENet's queue but not yet read (service hands them out one event at a time).
+  ENetPacket* waiting = nullptr;
+};
+Link the_link;
+
+bool start_enet() {
+  if (!the_link.enet_ready) {
+    if (enet_initialize() != 0) return false;
+    the_link.enet_ready = true;
+  }
+  return true;
+}
+
+// Handles ENet's events until it has a datagram from the peer for us (kept in the_link.waiting) or none is left.
+void service() {
+  if (!the_link.open || the_link.host == nullptr) return;
+  ENetEvent event;
+  while (the_link.waiting == nullptr && enet_host_service(the_link.host, &event, 0) > 0) {
+    switch (event.type) {
+      case ENET_EVENT_TYPE_CONNECT:
+        if (the_link.hosting && the_link.peer == nullptr) {
+          the_link.peer = event.peer;
+          enet_peer_timeout(event.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+          the_link.state = LINK_CONNECTED;
+        } else if (event.peer == the_link.peer) {
+          the_link.state = LINK_CONNECTED;
+        } else {
+          enet_peer_reset(event.peer);  // anyone else is turned away
+        }
+        break;
+      case ENET_EVENT_TYPE_DISCONNECT:
+        if (event.peer == the_link.peer) {
+          the_link.peer = nullptr;
+          the_link.state = LINK_CLOSED;
+        }
+        break;
+      case ENET_EVENT_TYPE_RECEIVE:
+        if (event.peer == the_link.peer && the_link.state == LINK_CONNECTED) the_link.waiting = event.packet;
+        else enet_packet_destroy(event.packet);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool valid(KitLink l) { return l.id == 1 && the_link.open; }
+
+}  // namespace
+
+KitLink kit_link_host(int32_t port) {
+  if (the_link.open || port < 1 || port > 65535 || !start_enet()) return NO_LINK;
+  ENetAddress address{};
+  address.host = ENET_HOST_ANY;
+  address.port = static_cast<enet_uint16>(port);
+  the_link.host = enet_host_create(&address, 1, 1, 0, 0);
+  if (the_link.host == nullptr) return NO_LINK;
+  the_link.open = true;
+  the_link.hosting = true;
+  the_link.peer = nullptr;
+  the_link.state = LINK_CONNECTING;
+  return KitLink{1};
+}
+
+KitLink kit_link_join(const char* host, int32_t port) {
+  if (the_link.open || host == nullptr || port < 1 || port > 65535 || !start_enet()) return NO_LINK;
+  ENetAddress address{};
+  if (enet_address_set_host(&address, host) != 0) return NO_LINK;
+  address.port = static_cast<enet_uint16>(port);
+  the_link.host = enet_host_create(nullptr, 1, 1, 0, 0);
+  if (the_link.host == nullptr) return NO_LINK;
+  the_link.peer = enet_host_connect(the_link.host, &address, 1, 0);
+  if (the_link.peer == nullptr) {
+    enet_host_destroy(the_link.host);
+    the_link.host = nullptr;
+    return NO_LINK;
+  }
+  enet_peer_timeout(the_link.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+  the_link.open = true;
+  the_link.hosting = false;
+  the_link.state = LINK_CONNECTING;
+  return KitLink{1};
+}
+
+int32_t kit_link_state(KitLink l) {
+  if (!valid(l)) return LINK_CLOSED;
+  service();
+  return the_link.state;
+}
+
+int32_t kit_link_send(KitLink l, const void* bytes, int32_t size) {
+  if (!valid(l) || the_link.state != LINK_CONNECTED || the_link.peer == nullptr) return -1;
+  if (bytes == nullptr || size <= 0 || size > LINK_MAX_DATAGRAM) return -1;
+  ENetPacket* packet = enet_packet_create(bytes, static_cast<size_t>(size), ENET_PACKET_FLAG_UNSEQUENCED);
+  if (packet == nullptr) return -1;
+  if (enet_peer_send(the_link.peer, 0, packet) != 0) {
+    enet_packet_destroy(packet);
+    return -1;
+  }
+  enet_host_flush(the_link.host);
+  return 0;
+}
+
+int32_t kit_link_receive(KitLink l, void* bytes, int32_t capacity) {
+  if (!valid(l)) return 0;
+  for (;;) {
+    service();
+    if (the_link.waiting == nullptr) return 0;
+    ENetPacket* packet = the_link.waiting;
+    the_link.waiting = nullptr;
+    const size_t size = packet->dataLength;
+    if (size == 0 || size > static_cast<size_t>(LINK_MAX_DATAGRAM) || size > static_cast<size_t>(capacity)) {
+      enet_packet_destroy(packet);
+      continue;  // dropped unread
+    }
+    std::memcpy(bytes, packet->data, size);
+    enet_packet_destroy(packet);
+    return static_cast<int32_t>(size);
+  }
+}
+
+void kit_link_close(KitLink l) {
+  if (!valid(l)) return;
+  if (the_link.waiting != nullptr) enet_packet_destroy(the_link.waiting);
+  the_link.waiting = nullptr;
+  if (the_link.peer != nullptr && the_link.state == LINK_CONNECTED) {
+    // Tell the peer, giving ENet a moment to send it; the peer's silence timer covers a lost goodbye.
+    enet_peer_disconnect_now(the_link.peer, 0);
+    enet_host_flush(the_link.host);
+  }
+  enet_host_destroy(the_link.host);
+  the_link.host = nullptr;
+  the_link.peer = nullptr;
+  the_link.open = false;
+  the_link.state = LINK_CLOSED;
+}

@@ -1,0 +1,160 @@
+// The netplay datagrams (every kind writes and reads back; malformed ones are refused), the command line's netplay
+// arguments, and the sound guard that keeps a rollback from starting a sound twice.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/netplay.h"
+#include "audio/sound_bank.h"
+#include "game_fixture.h"
+#include "net/net_packet.h"
+#include "net/net_session.h"
+
+namespace {
+
+NetPacket full_inputs() {
+  NetPacket p{};
+  p.kind = NetInputs;
+  p.first_frame = 100;
+  p.count = NET_MAX_INPUTS;
+  for (int i = 0; i < NET_MAX_INPUTS; i++) p.inputs[i] = static_cast<uint8_t>(i & NET_INPUT_BITS);
+  p.ack_frame = 99;
+  p.present = 120;
+  p.hash_frame = 90;
+  p.hash = 0x0123456789ABCDEFull;
+  p.stamp = 5;
+  p.echo = 6;
+  p.seq = 7;
+  return p;
+}
+
+std::vector<uint8_t> bytes_of(const NetPacket& p) {
+  uint8_t out[NET_PACKET_BYTES];
+  const int32_t n = encode_packet(p, out);
+  return std::vector<uint8_t>(out, out + n);
+}
+
+TEST(NetPacket, EveryKindReadsBackAsWritten) {
+  NetPacket hello{};
+  hello.kind = NetHello;
+  hello.protocol = NET_PROTOCOL;
+  hello.rules = 42;
+  NetPacket welcome = hello;
+  welcome.kind = NetWelcome;
+  welcome.hp[1] = 1000;
+  welcome.hp[2] = 5;
+  NetPacket bye{};
+  bye.kind = NetBye;
+  bye.reason = ByeDesync;
+  bye.hash_frame = 77;
+  for (const NetPacket& p : {hello, welcome, full_inputs(), bye}) {
+    const std::vector<uint8_t> b = bytes_of(p);
+    ASSERT_LE(static_cast<int32_t>(b.size()), NET_PACKET_BYTES);
+    NetPacket q;
+    ASSERT_TRUE(decode_packet(b.data(), static_cast<int32_t>(b.size()), q)) << int(p.kind);
+    EXPECT_EQ(bytes_of(q), b);
+  }
+}
+
+TEST(NetPacket, MalformedDatagramsAreRefused) {
+  const std::vector<uint8_t> good = bytes_of(full_inputs());
+  struct Case {
+    const char* name;
+    size_t at;      // byte changed (or size cut/grown below)
+    int32_t value;  // its new value; -1: cut the datagram to `at` bytes; -2: add a byte
+  };
+  const Case cases[] = {
+      {"wrong mark", 0, 'X'},
+      {"unknown kind", 2, 9},
+      {"frame beyond the limit", 6, 0x7F},
+      {"too many inputs", 7, NET_MAX_INPUTS + 1},
+      {"request bits out of range", 8, 0x20},
+      {"cut short", 20, -1},
+      {"trailing byte", 0, -2},
+      {"only the header", 3, -1},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> b = good;
+    if (c.value == -1) b.resize(c.at);
+    else if (c.value == -2) b.push_back(0);
+    else b[c.at] = static_cast<uint8_t>(c.value);
+    NetPacket q;
+    EXPECT_FALSE(decode_packet(b.data(), static_cast<int32_t>(b.size()), q)) << c.name;
+  }
+  std::vector<uint8_t> huge(4000, 'K');
+  NetPacket q;
+  EXPECT_FALSE(decode_packet(huge.data(), static_cast<int32_t>(huge.size()), q));
+  EXPECT_FALSE(decode_packet(nullptr, 10, q));
+}
+
+TEST(NetplayArgs, HostJoinAndRefusals) {
+  struct Case {
+    std::vector<std::string> args;
+    bool ok;
+    int32_t mode;
+    const char* host;
+    int32_t port;
+  };
+  const Case cases[] = {
+      {{}, true, 0, "", NET_DEFAULT_PORT},
+      {{"--host"}, true, 1, "", NET_DEFAULT_PORT},
+      {{"--host", "9000"}, true, 1, "", 9000},
+      {{"--join", "example.org"}, true, 2, "example.org", NET_DEFAULT_PORT},
+      {{"--join", "127.0.0.1:9001"}, true, 2, "127.0.0.1", 9001},
+      {{"--host", "0"}, false, 0, "", 0},
+      {{"--host", "70000"}, false, 0, "", 0},
+      {{"--join"}, false, 0, "", 0},
+      {{"--join", ":9000"}, false, 0, "", 0},
+      {{"--join", "a:b"}, false, 0, "", 0},
+      {{"--fullscreen"}, false, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("game")};
+    for (const std::string& a : c.args) argv.push_back(const_cast<char*>(a.c_str()));
+    NetplayRequest r;
+    char error[512] = "";
+    const bool ok = parse_netplay_args(static_cast<int>(argv.size()), argv.data(), r, error, sizeof error);
+    ASSERT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]) << " " << error;
+    if (!ok) {
+      EXPECT_NE(std::strstr(error, "usage"), nullptr);
+      continue;
+    }
+    EXPECT_EQ(r.mode, c.mode);
+    EXPECT_STREQ(r.host, c.host);
+    EXPECT_EQ(r.port, c.port);
+  }
+}
+
+class SoundGuardTest : public GameTest {};
+
+// Off, every call plays; on, a slot is not started again within the window, but may play twice in one frame (both
+// boxers hit at once) and again once the window has passed.
+TEST_F(SoundGuardTest, ASlotIsNotStartedAgainWithinTheWindow) {
+  load_sound_bank();
+  auto plays = [] { return rec::calls_of("play_sound").size(); };
+  play_bank_sound(SND_JAB);
+  play_bank_sound(SND_JAB);
+  EXPECT_EQ(plays(), 2u);
+  set_sound_repeat_window(3);
+  play_bank_sound(SND_JAB);
+  play_bank_sound(SND_JAB);  // the same frame
+  EXPECT_EQ(plays(), 4u);
+  for (int f = 0; f < 3; f++) {
+    count_sound_frame();
+    play_bank_sound(SND_JAB);  // within the window: a rollback brought it round again
+  }
+  EXPECT_EQ(plays(), 4u);
+  count_sound_frame();
+  play_bank_sound(SND_HOOK);  // another slot is free
+  EXPECT_EQ(plays(), 5u);
+  count_sound_frame();
+  play_bank_sound(SND_JAB);
+  EXPECT_EQ(plays(), 6u);
+  set_sound_repeat_window(-1);
+  play_bank_sound(SND_JAB);
+  EXPECT_EQ(plays(), 7u);
+}
+
+}  // namespace
