@@ -163,6 +163,14 @@ int main(int argc, char** argv) {
     usage(stderr);
     return 2;
   }
+  const std::string name = v.out;
+  const size_t dot = name.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext != ".mp4" && ext != ".MP4" && ext != ".webm" && ext != ".WEBM") {
+    std::fprintf(stderr, "kdz-video: %s: the video's name must end in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)\n",
+                 v.out);
+    return 2;
+  }
   const std::string replay_path = absolute(choice.path);
   const std::string out_path = absolute(v.out);
   const std::string ini_path = absolute(choice.ini);
@@ -240,7 +248,7 @@ int main(int argc, char** argv) {
   if (encoder == nullptr) {
     std::fprintf(stderr, "kdz-video: %s\n", why.c_str());
     kit_end();
-    return why.find(".mp4") != std::string::npos ? 2 : 3;
+    return 3;
   }
   std::vector<uint8_t> rgba(static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
   std::vector<float> sound;
