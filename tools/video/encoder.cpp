@@ -146,7 +146,7 @@ Encoder* open_encoder(const std::string& path, int32_t width, int32_t height, st
   e->video->color_trc = AVCOL_TRC_SMPTE170M;
   if (global_header) e->video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (mp4) {
-    av_opt_set(e->video->priv_data, "preset", "veryfast", 0);
+    av_opt_set(e->video->priv_data, "preset", "superfast", 0);
     av_opt_set(e->video->priv_data, "crf", "18", 0);
   } else {
     av_opt_set(e->video->priv_data, "deadline", "realtime", 0);

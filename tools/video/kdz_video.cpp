@@ -1,8 +1,13 @@
 // kdz-video: renders a replay to a video file with the game's own drawing and sounds, offscreen, faster than real time.
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +118,64 @@ void progress(long done, long total, double seconds) {
                done, total, seconds > 0 ? video_seconds / seconds : 0.0);
   std::fflush(stderr);
 }
+
+// Encodes on a thread of its own, so that the next frame is drawn while the last one is encoded. Holds at most two
+// frames waiting; the drawing waits when both are taken.
+struct EncodeQueue {
+  Encoder* encoder = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::pair<std::vector<uint8_t>, std::vector<float>>> frames;  // pictures and their sound, in order
+  bool closing = false;   // no more frames will come
+  bool failed = false;    // encoding failed; `why` says why
+  std::string why;
+  double seconds = 0.0;   // time spent encoding
+  std::thread worker;
+
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [this] { return !frames.empty() || closing; });
+      if (frames.empty()) return;
+      auto frame = std::move(frames.front());
+      hold.unlock();
+      const auto t = std::chrono::steady_clock::now();
+      std::string reason;
+      const bool ok = failed || encode_frame(encoder, frame.first.data(), frame.second, &reason);
+      hold.lock();
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+      if (!ok && !failed) {
+        failed = true;
+        why = reason;
+      }
+      frames.pop_front();
+      changed.notify_all();
+    }
+  }
+  void start(Encoder* e) {
+    encoder = e;
+    worker = std::thread([this] { run(); });
+  }
+  // False once encoding has failed.
+  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return frames.size() < 2; });
+    if (failed) return false;
+    frames.emplace_back(std::move(picture), std::move(sound));
+    changed.notify_all();
+    return true;
+  }
+  // Waits for every frame to be encoded. False when one failed.
+  bool finish() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      closing = true;
+      changed.notify_all();
+    }
+    if (worker.joinable()) worker.join();
+    return !failed;
+  }
+};
 
 }  // namespace
 
@@ -262,6 +325,8 @@ int main(int argc, char** argv) {
     return s;
   };
   bool ok = true;
+  EncodeQueue queue;
+  queue.start(encoder);
   for (long frame = 1; frame <= last && ok; frame++) {
     auto t = Clock::now();
     mix_set_frame(frame);
@@ -277,14 +342,16 @@ int main(int argc, char** argv) {
     spent[1] += lap(&t);
     mix_frame(&sound);
     spent[2] += lap(&t);
-    if (ok && keep) ok = encode_frame(encoder, rgba.data(), sound, &why);
+    if (ok && keep) ok = queue.push(rgba, sound);
     spent[3] += lap(&t);
     const long done = frame - first + 1;
     if (!v.quiet && keep && (done % 25 == 0 || frame == last))
       progress(done, kept, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   if (!v.quiet) std::fprintf(stderr, "\n");
-  ok = ok ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
+  const bool encoded = queue.finish();
+  if (!encoded) why = queue.why;
+  ok = ok && encoded ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   release_replay_file();
   unload_game();
@@ -301,10 +368,15 @@ int main(int argc, char** argv) {
       std::printf("sound: battle frame %ld, video %.3f s: %s\n", p.frame, at * 0.016, p.path.c_str());
     }
   }
+  // The processor time of the whole run, every thread (the software rasteriser's and the encoders') included.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, reading back "
-              "%.2f s, mixing %.2f s, encoding %.2f s)\n",
+              "%.2f s, mixing %.2f s, encoding %.2f s beside it, waiting for the encoder %.2f s; processor time of the "
+              "run %.2f s)\n",
               v.out, kept, kept * 0.016, seconds, seconds > 0 ? kept * 0.016 / seconds : 0.0, spent[0], spent[1],
-              spent[2], spent[3]);
+              spent[2], queue.seconds, spent[3], cpu);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
   return 0;
 }
