@@ -10,6 +10,9 @@
 // Headroom: every sound is mixed at half its level and the finished mix is brought back up by a peak limiter, so
 // that sounds overlapping at full volume (two falls under an announcer's call over the music) never clip; a sound
 // playing alone comes out at its own level.
+//
+// A tool that mixes the sound itself (sdl_tools.h, sdlk_listen_to_sounds) takes the device's place: the handles and
+// the kit's checks stay, and each call is told to the tool instead of SDL_mixer.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
