@@ -71,7 +71,8 @@ bool read_regular_file(const char* path, size_t cap, std::vector<uint8_t>* out, 
 std::string record_path_for(const std::string& replay_path) {
   const size_t slash = replay_path.find_last_of('/');
   const size_t dot = replay_path.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) return replay_path.substr(0, dot) + ".txt";
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
+    return replay_path.substr(0, dot) + ".txt";
   return replay_path + ".txt";
 }
 
@@ -81,8 +82,9 @@ int load_replay_source(const ReplayChoice& choice, StageFile stage, const char* 
   // The replay: one byte per battle frame, no longer than the longest match.
   if (!read_regular_file(choice.path, static_cast<size_t>(LONGEST_MATCH), &source->bytes, &why)) {
     if (why == "too long")
-      std::fprintf(stderr, "%s: %s: not a replay: more than %ld bytes, and no match lasts more than %ld battle frames\n",
-                   tool, choice.path, LONGEST_MATCH, LONGEST_MATCH);
+      std::fprintf(stderr,
+                   "%s: %s: not a replay: more than %ld bytes, and no match lasts more than %ld battle frames\n", tool,
+                   choice.path, LONGEST_MATCH, LONGEST_MATCH);
     else
       std::fprintf(stderr, "%s: cannot open %s: %s\n", tool, choice.path, why.c_str());
     return 1;

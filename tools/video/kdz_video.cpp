@@ -41,7 +41,7 @@ namespace {
 // What the command line asked for beyond the replay and its hit points.
 struct VideoChoice {
   const char* out = nullptr;  // the video file
-  const char* game = nullptr; // the game's folder (assets, option.ini), or null for the working folder
+  const char* game = nullptr;  // the game's folder (assets, option.ini), or null for the working folder
   int32_t first_round = 1;    // rounds kept, inclusive
   int32_t last_round = INT_MAX;
   uint32_t seed = 1;          // the music's random generator is seeded with this, so a video comes out the same
@@ -59,8 +59,8 @@ void usage(std::FILE* out) {
                "  MP4 with H.264 and AAC or WebM with VP9 and Opus, by the file's extension.\n"
                "  --hp, --ini    starting hit points, as for kdz-replay (without either: the record the game wrote\n"
                "                 beside the replay, else the settings file)\n"
-               "  --rounds A-B   only rounds A to B (each with its Intro and the pause after it; the last round of the\n"
-               "                 match with its end); --rounds A is round A alone\n"
+               "  --rounds A-B   only rounds A to B (each with its Intro and the pause after it; the match's last\n"
+               "                 round with its end); --rounds A is round A alone\n"
                "  --game DIR     the game's folder: models, effects, sounds, music, font and option.ini (volumes,\n"
                "                 MOVE_CAMERA, SHOW_EFFECT); default the working folder\n"
                "  --seed N       seed of the music's choice (default 1)\n"
@@ -290,7 +290,8 @@ int main(int argc, char** argv) {
   kit_set_lighting(0);
   load_game();
   seed_random(v.seed);
-  for (const std::string& f : mix_failed()) std::printf("note: cannot decode %s; it stays silent, as in the game\n", f.c_str());
+  for (const std::string& f : mix_failed())
+    std::printf("note: cannot decode %s; it stays silent, as in the game\n", f.c_str());
 
   // P on the title: the replay, a music track, the decide sound.
   mix_set_frame(0);
@@ -371,7 +372,8 @@ int main(int argc, char** argv) {
   // The processor time of the whole run, every thread (the software rasteriser's and the encoders') included.
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  const double cpu =
+      usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, reading back "
               "%.2f s, mixing %.2f s, encoding %.2f s beside it, waiting for the encoder %.2f s; processor time of the "
               "run %.2f s)\n",

@@ -62,7 +62,8 @@ bool decode(const char* path, size_t cap, std::vector<float>* out) {
   if (dec == nullptr || avcodec_parameters_to_context(dec, format->streams[index]->codecpar) < 0 ||
       avcodec_open2(dec, codec, nullptr) < 0)
     return false;
-  if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&dec->ch_layout, dec->ch_layout.nb_channels);
+  if (dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+    av_channel_layout_default(&dec->ch_layout, dec->ch_layout.nb_channels);
   AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
   SwrContext* swr = nullptr;
   if (swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, MIX_RATE, &dec->ch_layout, dec->sample_fmt,
