@@ -1,7 +1,11 @@
 // The replay file: one byte of both sides' punch requests per battle frame.
 #include "replay/replay.h"
 
+#include <climits>
+#include <string>
+
 #include "base/request.h"
+#include "base/settings.h"
 #include "platform/kit_files.h"
 #include "replay/history.h"
 
@@ -12,6 +16,30 @@ void create_replay_file() {
   release_replay_file();
   // Fails quietly when the replay folder is missing: the match is played all the same, unrecorded.
   replay_file = kit_open_file(REPLAY_PATH, FILE_WRITE);
+  if (replay_file.id == -1) return;
+  const std::string text = "; the match recorded in replay_data.dat\n[Match]\nRULES=" + std::to_string(RULES_VERSION) +
+                           "\nPLAYER1_HP=" + std::to_string(start_hp(1)) +
+                           "\nPLAYER2_HP=" + std::to_string(start_hp(2)) + "\n";
+  const KitFile record = kit_open_file(REPLAY_RECORD_PATH, FILE_WRITE);
+  kit_append_file(record, text.data(), static_cast<int32_t>(text.size()));
+  kit_close_file(record);
+}
+
+bool read_replay_record(const char* path, ReplayRecord* record) {
+  // A key is missing when two reads with different fallbacks both answer their fallback.
+  bool found = true;
+  auto value = [path, &found](const char* key) {
+    const int32_t low = read_ini_int("Match", key, INT_MIN, path);
+    if (low == INT_MIN && read_ini_int("Match", key, INT_MAX, path) == INT_MAX) found = false;
+    return low;
+  };
+  ReplayRecord r{};
+  r.rules = value("RULES");
+  r.hp[1] = value("PLAYER1_HP");
+  r.hp[2] = value("PLAYER2_HP");
+  if (!found || record == nullptr) return false;
+  *record = r;
+  return true;
 }
 
 int32_t open_replay_for_playback() {

@@ -5,12 +5,26 @@
 #include "platform/kit_handles.h"
 
 inline constexpr const char* REPLAY_PATH = "replay/replay_data.dat";
+// The replay's record of its match, a small settings-style text file beside it, written at every versus start:
+//   [Match]  RULES=  PLAYER1_HP=  PLAYER2_HP=
+// It lets a player's tools replay the file with the hit points it was recorded with. The game itself never reads it.
+inline constexpr const char* REPLAY_RECORD_PATH = "replay/replay_data.txt";
+// The version of the fighting rules; a replay plays out the same only under the rules it was recorded with.
+inline constexpr int32_t RULES_VERSION = 1;
 
 extern KitFile replay_file;  // the open replay file, or -1
 extern uint8_t replay_byte;  // this battle frame's requests: Red low nibble, Blue high nibble (base/request.h)
 
-// Opens a new, empty replay file for a versus match (no file when the replay folder is missing).
+// Opens a new, empty replay file for a versus match (no file when the replay folder is missing) and writes the
+// match's record beside it (starting hit points from the settings, the rules version).
 void create_replay_file();
+// The record of a replay's match, as read back from its text file.
+struct ReplayRecord {
+  int32_t rules;      // RULES: the rules version it was recorded under
+  int32_t hp[3];      // PLAYER1_HP, PLAYER2_HP by side ([1] Red, [2] Blue); [0] unused
+};
+// Reads a record file: true when it opens and names all three values.
+bool read_replay_record(const char* path, ReplayRecord* record);
 // Opens the replay file for playback: 0, or -1 when it cannot be opened.
 int32_t open_replay_for_playback();
 // The next recorded byte of a playback; past the end of the file (or with none open) the last byte stands.

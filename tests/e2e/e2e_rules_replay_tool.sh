@@ -8,7 +8,7 @@ TOOL="$BUILD/tools/replay/kdz-replay"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/kdz-replay-tool.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 cd "$WORK" || exit 1
-fail() { echo "FAIL: $*" >&2; echo "--- output ---" >&2; cat out.txt >&2 2>/dev/null; exit 1; }
+fail() { echo "FAIL: $*" >&2; echo "--- output ---" >&2; head -c 4000 out.txt >&2 2>/dev/null; exit 1; }
 
 # run EXPECTED_STATUS ARGS...: runs the tool into out.txt and checks its exit status.
 run() {
@@ -51,17 +51,76 @@ has "^warning: the last 8884 bytes were never played"
 # One trace line per battle frame.
 run 0 --hp 0 0 --trace trailing.dat
 [ "$(grep -c '^frame ' out.txt)" = 2350 ] || fail "not one trace line per battle frame"
-has "^frame 182 DoubleKnockOut pf 0 timer 1799 round 1 wins 1-1 drift 0.000000 | red Stance sf 181 Guard hp 0 "
+has "^frame 182 DoubleKnockOut pf 0 timer 1799 round 1 wins 1-1 drift 0 | red Stance sf 181 Guard hp 0 "
+has "^frame 182 .* | shown red 0 blue 0 | hash [0-9a-f]\{16\}$"
 has "^warning: the last 650 bytes were never played"
 
+# The drift and the gauges are printed exactly: a jab's scroll of 0.02 a frame is no round decimal in binary, and a
+# gauge trails by a 180th of the starting hit points a frame.
+printf '\002' > jab.dat
+head -c 181 /dev/zero > intro.dat; cat intro.dat jab.dat > jab-in-fight.dat
+run 0 --hp 1000 1000 --trace jab-in-fight.dat
+has "^frame 183 Fight .* drift 0.019999999552965164 | red Jab "
+has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | hash "
+
 # Files that are no replay, and wrong arguments.
-run 1 --hp 1000 1000 empty.dat;   has "empty"
-run 1 --hp 1000 1000 toolong.dat; has "not a replay"
-run 1 --hp 1000 1000 missing.dat; has "cannot open missing.dat"
-run 1 --hp 1000 1000 .;           has "cannot read"
+# An empty file is a recording of a match nobody played: every round a time-up draw, with a note.
+run 0 --hp 1000 1000 empty.dat
+has "^note: empty.dat is empty"
+has "^round 5: time-up, both sides score"
+has "^match: draw, Red 5 wins, Blue 5 wins, over after battle frame 11345$"
+
+# The whole 32-bit range of hit points, as the settings file allows.
+run 0 --hp -2147483648 2147483647 one.dat; has "starting hit points Red -2147483648, Blue 2147483647$"
+run 2 --hp -2147483649 0 one.dat;          has "two whole numbers"
+
+# Refused files: messages on stderr alone, nothing on stdout.
+split() {  # EXPECTED_STATUS ARGS...: stdout to out.txt, stderr to err.txt
+  local want=$1; shift
+  timeout -k 2 20 "$TOOL" "$@" >out.txt 2>err.txt
+  local rc=$?
+  [ "$rc" = "$want" ] || fail "kdz-replay $* exited $rc, not $want"
+  [ ! -s out.txt ] || fail "kdz-replay $* wrote to stdout: $(head -n 2 out.txt)"
+  grep -q -- "$2" err.txt 2>/dev/null || true
+}
+errhas() { grep -q -- "$1" err.txt || { cat err.txt >&2; fail "no message matching '$1' on stderr"; }; }
+split 1 --hp 1000 1000 toolong.dat; errhas "not a replay"
+split 1 --hp 1000 1000 missing.dat; errhas "cannot open missing.dat"
+split 1 --hp 1000 1000 .;           errhas "cannot open .: it is a folder"
+split 2 --ini nowhere.ini one.dat;  errhas "cannot use the settings file nowhere.ini"
+mkdir -p inifolder/option.ini
+split 2 --ini inifolder one.dat;    errhas "settings file inifolder: it is a folder"
+( cd inifolder && timeout -k 2 20 "$TOOL" ../one.dat >../out.txt 2>../err.txt; echo $? >../rc.txt )
+[ "$(cat rc.txt)" = 2 ] || fail "option.ini as a folder: exit $(cat rc.txt), not 2"
+errhas "settings file option.ini: it is a folder"
+
+# A report that cannot be written is a failure.
+if [ -w /dev/full ]; then
+  timeout -k 2 20 "$TOOL" --hp 0 0 --trace one.dat >/dev/full 2>err.txt
+  rc=$?
+  [ "$rc" = 3 ] || fail "a full disk gave exit $rc, not 3"
+  errhas "could not be written"
+fi
+
+# The record the game writes beside its replay gives the hit points when none are given, and a settings file that
+# says otherwise is named.
+mkdir -p game/replay
+cp one.dat game/replay/replay_data.dat
+printf '; the match recorded in replay_data.dat\n[Match]\nRULES=1\nPLAYER1_HP=0\nPLAYER2_HP=700\n' > game/replay/replay_data.txt
+printf '[Gameplay]\nPLAYER1_HP=1000\nPLAYER2_HP=1000\n' > game/option.ini
+( cd game && timeout -k 2 20 "$TOOL" replay/replay_data.dat >../out.txt 2>&1 )
+has "^replay/replay_data.dat: 1 battle frames recorded; starting hit points Red 0, Blue 700$"
+has "^note: option.ini gives Red 1000, Blue 1000, but the match was recorded with Red 0, Blue 700"
+has "^note: starting hit points from the replay's record replay/replay_data.txt$"
+has "^match: Blue wins the match"
+( cd game && timeout -k 2 20 "$TOOL" --ini option.ini replay/replay_data.dat >../out.txt 2>&1 )
+has "starting hit points Red 1000, Blue 1000$"
+printf '[Match]\nRULES=7\nPLAYER1_HP=0\nPLAYER2_HP=700\n' > game/replay/replay_data.txt
+( cd game && timeout -k 2 20 "$TOOL" --hp 5 5 replay/replay_data.dat >../out.txt 2>&1 )
+has "^warning: replay/replay_data.txt says the match was recorded under rules version 7"
+
 run 2 --hp 10 one.dat
 run 2 --hp ten 10 one.dat;        has "two whole numbers"
-run 2 --ini nowhere.ini one.dat;  has "cannot read nowhere.ini"
 run 2 --bogus one.dat
 run 2
 echo "PASS e2e_rules_replay_tool" >&2

@@ -155,6 +155,37 @@ TEST_F(ReplayFile, TheHistoryKeepsEachSidesLastSixteenRequestsNewestFirst) {
   EXPECT_EQ(input_history.red[15], 3);
 }
 
+TEST_F(ReplayFile, AVersusStartWritesTheMatchsRecordBesideTheReplayAndPOnlyReadsTheReplay) {
+  struct Case { int32_t red, blue; };
+  for (const Case c : {Case{1000, 700}, Case{0, -2147483647 - 1}, Case{2147483647, 5}}) {
+    SCOPED_TRACE(c.red);
+    rec::reset();
+    reset_input();
+    rec::put_file(REPLAY_RECORD_PATH, std::string("[Match]\nRULES=99\nPLAYER1_HP=1\n"));  // an older one
+    set_start_hp(c.red, c.blue);
+    enter_versus();
+    ReplayRecord record{};
+    ASSERT_TRUE(read_replay_record(REPLAY_RECORD_PATH, &record));
+    EXPECT_EQ(record.rules, RULES_VERSION);
+    EXPECT_EQ(record.hp[1], c.red);
+    EXPECT_EQ(record.hp[2], c.blue);
+    rec::tap_key(rec::frame(), KEY_R);
+    battle_frame();
+    ASSERT_EQ(scene, Title);
+    // Playing it back leaves the record as it is.
+    const std::vector<uint8_t> before = rec::file_bytes(REPLAY_RECORD_PATH);
+    rec::tap_key(rec::frame(), KEY_P);
+    title_frame();
+    EXPECT_EQ(match.play_mode, Replay);
+    EXPECT_EQ(rec::file_bytes(REPLAY_RECORD_PATH), before);
+  }
+  // A record that lacks a value is no record.
+  rec::put_file("partial.txt", std::string("[Match]\nRULES=1\nPLAYER1_HP=5\n"));
+  ReplayRecord record{};
+  EXPECT_FALSE(read_replay_record("partial.txt", &record));
+  EXPECT_FALSE(read_replay_record("missing.txt", &record));
+}
+
 TEST_F(ReplayFile, WithoutAReplayFolderAVersusMatchRunsUnrecordedAndPGivesOnlyTheDecideSound) {
   rec::remove_path("replay");
   enter_versus();
@@ -164,6 +195,7 @@ TEST_F(ReplayFile, WithoutAReplayFolderAVersusMatchRunsUnrecordedAndPGivesOnlyTh
     battle_frame();
   }
   EXPECT_FALSE(rec::has_file(REPLAY_PATH));
+  EXPECT_FALSE(rec::has_file(REPLAY_RECORD_PATH));
   rec::tap_key(rec::frame(), KEY_R);
   battle_frame();
   ASSERT_EQ(scene, Title);

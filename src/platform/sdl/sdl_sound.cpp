@@ -10,6 +10,9 @@
 // Headroom: every sound is mixed at half its level and the finished mix is brought back up by a peak limiter, so
 // that sounds overlapping at full volume (two falls under an announcer's call over the music) never clip; a sound
 // playing alone comes out at its own level.
+//
+// A tool that mixes the sound itself (sdl_tools.h, sdlk_listen_to_sounds) takes the device's place: the handles and
+// the kit's checks stay, and each call is told to the tool instead of SDL_mixer.
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fcntl.h>
@@ -27,6 +30,7 @@
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_regular_file.h"
+#include "platform/sdl/sdl_tools.h"
 
 namespace {
 
@@ -65,6 +69,8 @@ struct Mixer {
   int32_t music_playing = -1;        // the streamed handle last started, or -1
   int out_channels = 2;              // interleaved channels of the mix the limiter sees
   double limiter_gain = 1.0;         // the limiter's gain now (audio thread only), 0..1
+  const SdlkSoundListener* listener = nullptr;  // a tool's mixer in place of the device (sdl_tools.h)
+  bool listening = false;            // open with the listener and no device
 };
 Mixer mixer;
 
@@ -157,8 +163,19 @@ int sdlk_mixer_volume(int32_t volume) {
   return std::clamp(v, 1, MIX_MAX_VOLUME);
 }
 
+void sdlk_listen_to_sounds(const SdlkSoundListener* listener) { mixer.listener = listener; }
+
+double sdlk_sound_level(int32_t volume) { return 2.0 * with_headroom(sdlk_mixer_volume(volume)) / MIX_MAX_VOLUME; }
+
 void sdlk_sound_open() {
   if (mixer.open) return;
+  if (mixer.listener != nullptr) {  // a tool mixes the sound: no device, no SDL_mixer
+    mixer.data_type = SOUND_DECODED;
+    mixer.listening = true;
+    mixer.open = true;
+    sdlk_on_end(sdlk_sound_close);
+    return;
+  }
   std::string why;
   const bool opened = quietly([&] {
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
@@ -202,6 +219,13 @@ void sdlk_sound_open() {
 
 void sdlk_sound_close() {
   if (!mixer.open) return;
+  if (mixer.listening) {
+    for (auto& [handle, s] : mixer.sounds) mixer.listener->deleted(KitSound{handle});
+    mixer.sounds.clear();
+    mixer.listening = false;
+    mixer.open = false;
+    return;
+  }
   Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltMusic();
   Mix_HaltChannel(-1);
@@ -225,6 +249,14 @@ void kit_set_sound_data_type(int32_t type) {
 KitSound kit_load_sound(const char* path, int32_t buffers, int32_t /*unused*/) {
   if (!mixer.open || path == nullptr || path[0] == '\0') return NO_SOUND;
   Sound s;
+  if (mixer.listening) {
+    const int32_t handle = mixer.next_handle;
+    if (!mixer.listener->loaded(KitSound{handle}, path, mixer.data_type, std::clamp(buffers, 1, MAX_BUFFERS)))
+      return NO_SOUND;
+    mixer.next_handle++;
+    mixer.sounds.emplace(handle, std::move(s));
+    return KitSound{handle};
+  }
   if (mixer.data_type == SOUND_STREAMED) {
     SDL_RWops* rw = sdlk_rw_open_regular(path, MAX_STREAMED_FILE);
     s.music = rw ? Mix_LoadMUSType_RW(rw, music_type_of(path), 1) : nullptr;  // the stream now owns the file
@@ -244,6 +276,7 @@ void kit_set_sound_volume(int32_t volume, KitSound handle) {
   const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
+  if (mixer.listening) return mixer.listener->volume(handle, volume);
   s->volume = sdlk_mixer_volume(volume);
   for (int ch : s->channels) Mix_Volume(ch, with_headroom(s->volume));
   if (s->music && mixer.music_playing == sound) Mix_VolumeMusic(with_headroom(s->volume));
@@ -255,6 +288,10 @@ int32_t kit_play_sound(KitSound handle, int32_t play_type, int32_t /*from_start*
   Sound* s = find(sound);
   if (s == nullptr) return -1;
   const bool loop = play_type == PLAY_LOOP;
+  if (mixer.listening) {
+    mixer.listener->played(handle, loop ? PLAY_LOOP : PLAY_BACK);
+    return 0;
+  }
   if (s->music) {
     Mix_VolumeMusic(with_headroom(s->volume));
     if (Mix_PlayMusic(s->music, loop ? -1 : 1) != 0) return -1;
@@ -272,6 +309,7 @@ void kit_stop_sound(KitSound handle) {
   const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
+  if (mixer.listening) return mixer.listener->stopped(handle);
   for (int ch : s->channels) Mix_HaltChannel(ch);
   if (s->music && mixer.music_playing == sound) {
     Mix_HaltMusic();
@@ -283,6 +321,11 @@ void kit_delete_sound(KitSound handle) {
   const int32_t sound = handle.id;
   Sound* s = find(sound);
   if (s == nullptr) return;
+  if (mixer.listening) {
+    mixer.listener->deleted(handle);
+    mixer.sounds.erase(sound);
+    return;
+  }
   if (mixer.music_playing == sound) mixer.music_playing = -1;
   free_sound(*s);
   mixer.sounds.erase(sound);

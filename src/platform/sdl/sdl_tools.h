@@ -9,3 +9,19 @@
 // PMX file (its bone and material counts must match the model's). False, drawing nothing, when the handle is not live
 // or the pose does not fit. The model's own motion poses it again at its next kit_draw_model.
 bool sdlk_draw_model_pose(KitModel model, const MmdPose& pose);
+
+// For a tool that mixes the game's sound itself (the video export): the kit's sound calls, told to the tool instead
+// of an audio device. Installed before kit_init, the kit opens no device; a load asks `loaded` whether the tool could
+// decode the file (a handle, or -1 as for a file the mixer cannot read), and every later call on a live handle is
+// passed on after the kit's own checks (a refused call is not). Null undoes it (takes effect at the next kit_init).
+struct SdlkSoundListener {
+  bool (*loaded)(KitSound sound, const char* path, int32_t data_type, int32_t buffers);  // true: decodable
+  void (*volume)(KitSound sound, int32_t volume);       // the kit volume (0..255 scale) for later plays
+  void (*played)(KitSound sound, int32_t play_type);   // PLAY_BACK or PLAY_LOOP, from the start
+  void (*stopped)(KitSound sound);
+  void (*deleted)(KitSound sound);
+};
+void sdlk_listen_to_sounds(const SdlkSoundListener* listener);
+// The level, as a fraction of full scale, at which the kit's mixer plays a sound of kit volume `volume` alone (after
+// its headroom and the limiter's make-up gain). The limiter itself (ceiling, recovery) is the tool's to apply.
+double sdlk_sound_level(int32_t volume);

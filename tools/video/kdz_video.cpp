@@ -1,0 +1,384 @@
+// kdz-video: renders a replay to a video file with the game's own drawing and sounds, offscreen, faster than real time.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
+
+#include "app/battle_frame.h"
+#include "app/game_load.h"
+#include "app/records.h"
+#include "audio/music.h"
+#include "audio/sound_bank.h"
+#include "base/frame_counter.h"
+#include "base/request.h"
+#include "base/settings.h"
+#include "match/match.h"
+#include "match/title.h"
+#include "platform/kit.h"
+#include "platform/sdl/sdl_internal.h"
+#include "replay/replay.h"
+#include "encoder.h"
+#include "replay_source.h"
+#include "sound_mix.h"
+
+namespace {
+
+// What the command line asked for beyond the replay and its hit points.
+struct VideoChoice {
+  const char* out = nullptr;  // the video file
+  const char* game = nullptr;  // the game's folder (assets, option.ini), or null for the working folder
+  int32_t first_round = 1;    // rounds kept, inclusive
+  int32_t last_round = INT_MAX;
+  uint32_t seed = 1;          // the music's random generator is seeded with this, so a video comes out the same
+  bool cues = false;          // list every sound played with its battle frame and time
+  bool quiet = false;         // no progress bar
+};
+
+void usage(std::FILE* out) {
+  std::fprintf(out,
+               "usage: kdz-video [--hp RED BLUE | --ini FILE] [--rounds A[-B]] [--game DIR] [--seed N] [--cues]\n"
+               "                 [--quiet] REPLAY_FILE OUT.mp4|OUT.webm\n"
+               "  Renders REPLAY_FILE as the game shows it with P (boxers, HUD, announcements, sparks, camera shots,\n"
+               "  the REPLAY label and the input history) with its sounds and a music track, without a display or a\n"
+               "  sound card: 800x600 at the game's 62.5 frames a second (one battle frame, 16 ms, per video frame),\n"
+               "  MP4 with H.264 and AAC or WebM with VP9 and Opus, by the file's extension.\n"
+               "  --hp, --ini    starting hit points, as for kdz-replay (without either: the record the game wrote\n"
+               "                 beside the replay, else the settings file)\n"
+               "  --rounds A-B   only rounds A to B (each with its Intro and the pause after it; the match's last\n"
+               "                 round with its end); --rounds A is round A alone\n"
+               "  --game DIR     the game's folder: models, effects, sounds, music, font and option.ini (volumes,\n"
+               "                 MOVE_CAMERA, SHOW_EFFECT); default the working folder\n"
+               "  --seed N       seed of the music's choice (default 1)\n"
+               "  --cues         list every sound played with its battle frame and its time in the video\n"
+               "  --quiet        no progress bar\n"
+               "Exit status: 0 written, 1 the replay is refused or cannot be rendered, 2 wrong arguments or no usable\n"
+               "settings, 3 the video could not be written.\n");
+}
+
+bool parse_rounds(const char* text, VideoChoice* v) {
+  const std::string s = text;
+  const size_t dash = s.find('-');
+  int32_t a = 0, b = 0;
+  if (!parse_int32(s.substr(0, dash).c_str(), &a)) return false;
+  if (dash == std::string::npos) b = a;
+  else if (!parse_int32(s.substr(dash + 1).c_str(), &b)) return false;
+  if (a < 1 || b < a) return false;
+  v->first_round = a;
+  v->last_round = b;
+  return true;
+}
+
+// A path that stays right after --game changes the working folder.
+std::string absolute(const char* path) {
+  if (path == nullptr || path[0] == '/') return path ? path : "";
+  char here[4096];
+  if (getcwd(here, sizeof here) == nullptr) return path;
+  return std::string(here) + "/" + path;
+}
+
+void no_stage(const std::string&, const std::vector<uint8_t>&) {}  // the SDL kit reads files from the disk
+
+// The rules alone, once through, for each battle frame's round: which frames the video keeps and how long it is.
+std::vector<int32_t> rounds_by_frame(const std::vector<uint8_t>& bytes) {
+  scene = Battle;
+  start_match(Replay);
+  std::vector<int32_t> rounds;
+  size_t next = 0;
+  const long cap = LONGEST_MATCH + 1000;
+  while (scene == Battle && static_cast<long>(rounds.size()) < cap) {
+    // As the game reads the file: past its end the last byte stands.
+    const uint8_t byte = next < bytes.size() ? bytes[next++] : replay_byte;
+    step_battle(BattleRequests{byte, 0});
+    rounds.push_back(match.round_number);
+  }
+  return rounds;
+}
+
+void progress(long done, long total, double seconds) {
+  const int width = 40;
+  const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
+  const double video_seconds = done * 0.016;
+  std::fprintf(stderr, "\r[%.*s%*s] %3ld%% frame %ld/%ld, %.1fx real time", filled,
+               "########################################", width - filled, "", total > 0 ? 100 * done / total : 100,
+               done, total, seconds > 0 ? video_seconds / seconds : 0.0);
+  std::fflush(stderr);
+}
+
+// Encodes on a thread of its own, so that the next frame is drawn while the last one is encoded. Holds at most two
+// frames waiting; the drawing waits when both are taken.
+struct EncodeQueue {
+  Encoder* encoder = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<std::pair<std::vector<uint8_t>, std::vector<float>>> frames;  // pictures and their sound, in order
+  bool closing = false;   // no more frames will come
+  bool failed = false;    // encoding failed; `why` says why
+  std::string why;
+  double seconds = 0.0;   // time spent encoding
+  std::thread worker;
+
+  void run() {
+    for (;;) {
+      std::unique_lock<std::mutex> hold(lock);
+      changed.wait(hold, [this] { return !frames.empty() || closing; });
+      if (frames.empty()) return;
+      auto frame = std::move(frames.front());
+      hold.unlock();
+      const auto t = std::chrono::steady_clock::now();
+      std::string reason;
+      const bool ok = failed || encode_frame(encoder, frame.first.data(), frame.second, &reason);
+      hold.lock();
+      seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+      if (!ok && !failed) {
+        failed = true;
+        why = reason;
+      }
+      frames.pop_front();
+      changed.notify_all();
+    }
+  }
+  void start(Encoder* e) {
+    encoder = e;
+    worker = std::thread([this] { run(); });
+  }
+  // False once encoding has failed.
+  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [this] { return frames.size() < 2; });
+    if (failed) return false;
+    frames.emplace_back(std::move(picture), std::move(sound));
+    changed.notify_all();
+    return true;
+  }
+  // Waits for every frame to be encoded. False when one failed.
+  bool finish() {
+    {
+      std::lock_guard<std::mutex> hold(lock);
+      closing = true;
+      changed.notify_all();
+    }
+    if (worker.joinable()) worker.join();
+    return !failed;
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ReplayChoice choice;
+  VideoChoice v;
+  for (int i = 1; i < argc; i++) {
+    const std::string a = argv[i];
+    const int used = parse_replay_option(argc, argv, i, "kdz-video", &choice);
+    if (used < 0) return 2;
+    if (used > 0) {
+      i += used - 1;
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
+    } else if (a == "--rounds" && i + 1 < argc) {
+      if (!parse_rounds(argv[++i], &v)) {
+        std::fprintf(stderr, "kdz-video: --rounds takes A or A-B with 1 <= A <= B, not '%s'\n", argv[i]);
+        return 2;
+      }
+    } else if (a == "--game" && i + 1 < argc) {
+      v.game = argv[++i];
+    } else if (a == "--seed" && i + 1 < argc) {
+      int32_t seed = 0;
+      if (!parse_int32(argv[++i], &seed)) {
+        std::fprintf(stderr, "kdz-video: --seed takes a whole number, not '%s'\n", argv[i]);
+        return 2;
+      }
+      v.seed = static_cast<uint32_t>(seed);
+    } else if (a == "--cues") {
+      v.cues = true;
+    } else if (a == "--quiet") {
+      v.quiet = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      std::fprintf(stderr, "kdz-video: unknown or incomplete option '%s'\n", a.c_str());
+      usage(stderr);
+      return 2;
+    } else if (choice.path == nullptr) {
+      choice.path = argv[i];
+    } else if (v.out == nullptr) {
+      v.out = argv[i];
+    } else {
+      std::fprintf(stderr, "kdz-video: one replay file and one video file ('%s')\n", argv[i]);
+      return 2;
+    }
+  }
+  if (choice.path == nullptr || v.out == nullptr) {
+    usage(stderr);
+    return 2;
+  }
+  const std::string name = v.out;
+  const size_t dot = name.find_last_of('.');
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext != ".mp4" && ext != ".MP4" && ext != ".webm" && ext != ".WEBM") {
+    std::fprintf(stderr, "kdz-video: %s: the video's name must end in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)\n",
+                 v.out);
+    return 2;
+  }
+  const std::string replay_path = absolute(choice.path);
+  const std::string out_path = absolute(v.out);
+  const std::string ini_path = absolute(choice.ini);
+  choice.path = replay_path.c_str();
+  if (choice.ini != nullptr) choice.ini = ini_path.c_str();
+  if (v.game != nullptr && chdir(v.game) != 0) {
+    std::fprintf(stderr, "kdz-video: cannot use the game folder %s: %s\n", v.game, std::strerror(errno));
+    return 2;
+  }
+
+  reset_records();
+  ReplaySource source;
+  const int refused = load_replay_source(choice, no_stage, "kdz-video", stdout, &source);
+  if (refused != 0) return refused;
+  const Settings wanted = settings;  // the settings and the hit points the video is made with
+
+  const std::vector<int32_t> rounds = rounds_by_frame(source.bytes);
+  long first = -1, last = -1;  // battle frames kept, 1-based
+  for (size_t k = 0; k < rounds.size(); k++) {
+    if (rounds[k] < v.first_round || rounds[k] > v.last_round) continue;
+    if (first < 0) first = static_cast<long>(k) + 1;
+    last = static_cast<long>(k) + 1;
+  }
+  if (first < 0) {
+    std::fprintf(stderr, "kdz-video: the match has no round %d (it has %d)\n", v.first_round, rounds.back());
+    return 2;
+  }
+  const long kept = last - first + 1;
+  std::printf("%s: %zu battle frames recorded; starting hit points Red %d, Blue %d (from %s)\n", choice.path,
+              source.bytes.size(), source.hp[0], source.hp[1], source.hp_from.c_str());
+  std::printf("video: battle frames %ld to %ld of %zu (rounds %d to %d), %ld frames, %.3f s\n", first, last,
+              rounds.size(), rounds[first - 1], rounds[last - 1], kept, kept * 0.016);
+  std::fflush(stdout);
+
+  av_log_set_level(AV_LOG_ERROR);  // the codecs' statistics stay out of the terminal
+
+  // The game's start-up, offscreen, with the tool's mixer in place of a sound device.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  mix_listen(last + 1);
+  reset_records();
+  settings = wanted;
+  kit_set_log(0);
+  kit_set_windowed(1);
+  kit_set_screen_mode(SDLK_SCREEN_W, SDLK_SCREEN_H, 32, 60);
+  kit_set_window_text("KavroDumbraxZELVANO");
+  if (kit_init() == -1) {
+    std::fprintf(stderr, "kdz-video: cannot start offscreen drawing (OpenGL 3.3 through EGL is needed)\n");
+    return 1;
+  }
+  kit_set_always_run(1);
+  kit_select_back_buffer();
+  kit_set_clip_range(1.0f, 100.0f);
+  kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
+  kit_set_lighting(0);
+  load_game();
+  seed_random(v.seed);
+  for (const std::string& f : mix_failed())
+    std::printf("note: cannot decode %s; it stays silent, as in the game\n", f.c_str());
+
+  // P on the title: the replay, a music track, the decide sound.
+  mix_set_frame(0);
+  release_replay_file();
+  replay_file = kit_open_file(choice.path, FILE_READ);
+  if (replay_file.id == -1) {
+    std::fprintf(stderr, "kdz-video: cannot open %s for playback\n", choice.path);
+    kit_end();
+    return 1;
+  }
+  scene = Battle;
+  start_match(Replay);
+  play_random_music();
+  play_bank_sound(SND_DECIDE);
+
+  std::string why;
+  Encoder* encoder = open_encoder(out_path, SDLK_SCREEN_W, SDLK_SCREEN_H, &why);
+  if (encoder == nullptr) {
+    std::fprintf(stderr, "kdz-video: %s\n", why.c_str());
+    kit_end();
+    return 3;
+  }
+  std::vector<uint8_t> rgba(static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
+  std::vector<float> sound;
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  double spent[4] = {};  // seconds drawing, reading back, mixing, encoding
+  auto lap = [](Clock::time_point* since) {
+    const auto now = Clock::now();
+    const double s = std::chrono::duration<double>(now - *since).count();
+    *since = now;
+    return s;
+  };
+  bool ok = true;
+  EncodeQueue queue;
+  queue.start(encoder);
+  for (long frame = 1; frame <= last && ok; frame++) {
+    auto t = Clock::now();
+    mix_set_frame(frame);
+    run_battle_frame();
+    const bool keep = frame >= first;
+    spent[0] += lap(&t);
+    if (keep && !sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, rgba.data())) {
+      why = "cannot read the picture back";
+      ok = false;
+    }
+    kit_present();
+    count_frame();
+    spent[1] += lap(&t);
+    mix_frame(&sound);
+    spent[2] += lap(&t);
+    if (ok && keep) ok = queue.push(rgba, sound);
+    spent[3] += lap(&t);
+    const long done = frame - first + 1;
+    if (!v.quiet && keep && (done % 25 == 0 || frame == last))
+      progress(done, kept, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  if (!v.quiet) std::fprintf(stderr, "\n");
+  const bool encoded = queue.finish();
+  if (!encoded) why = queue.why;
+  ok = ok && encoded ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  release_replay_file();
+  unload_game();
+  kit_end();
+  if (!ok) {
+    std::fprintf(stderr, "kdz-video: %s: %s\n", out_path.c_str(), why.c_str());
+    return 3;
+  }
+
+  if (v.cues) {
+    for (const PlayedSound& p : mix_played()) {
+      if (p.frame > last || (p.frame < first && !(first == 1 && p.frame == 0))) continue;
+      const long at = p.frame == 0 ? 0 : p.frame - first;  // video frame where it starts (title sounds: the first)
+      std::printf("sound: battle frame %ld, video %.3f s: %s\n", p.frame, at * 0.016, p.path.c_str());
+    }
+  }
+  // The processor time of the whole run, every thread (the software rasteriser's and the encoders') included.
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const double cpu =
+      usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, reading back "
+              "%.2f s, mixing %.2f s, encoding %.2f s beside it, waiting for the encoder %.2f s; processor time of the "
+              "run %.2f s)\n",
+              v.out, kept, kept * 0.016, seconds, seconds > 0 ? kept * 0.016 / seconds : 0.0, spent[0], spent[1],
+              spent[2], queue.seconds, spent[3], cpu);
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
+  return 0;
+}
