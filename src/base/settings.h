@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-// The nine integers of option.ini; every one is 0 unless the file gives it.
+// The integers of option.ini; every one is 0 unless the file gives it.
 struct Settings {
   int32_t FULL_SCREEN;   // [General] 0: a window; anything else: full screen
   int32_t BGM_VOLUME;    // [General] music volume, percent
@@ -12,6 +12,7 @@ struct Settings {
   int32_t PLAYER_HP[3];  // [Gameplay] starting hit points by side: [1] PLAYER1_HP (Red), [2] PLAYER2_HP (Blue)
   int32_t MOVE_CAMERA;   // [Gameplay] non-zero: heavy blows start the special camera shots
   int32_t SHOW_EFFECT;   // [Gameplay] non-zero: hit and guard sparks are drawn
+  int32_t KEEP_MODEL_SIZE;  // [General] non-zero: boxer models keep their own size (0: fitted to our boxers' height)
 };
 extern Settings settings;
 
