@@ -122,8 +122,13 @@ TEST_F(DropinTest, ABiggerModelStandsAndReachesLikeOurBoxersInTheGame) {
     }
     EXPECT_EQ(b.motions[0].model_name, "own stance");
     EXPECT_EQ(bytes_of(motions[1]), ours.motions[1]);
+    // As tall as ours: the head bone where our boxer's stands, at rest and in the stance.
+    EXPECT_NEAR(mmd_head_height(m), 11.15f, 1e-3f);
+    Posed& standard = generated().side[side];
+    ASSERT_EQ(generated().error, "");
+    standard.pose_at(0, 0.0f);
     b.pose_at(0, 0.0f);
-    EXPECT_NEAR(b.bone("頭").y, 11.15f, 0.01f) << "stands as tall as ours";
+    EXPECT_LT(glm::length(b.bone("頭") - standard.bone("頭")), 0.01f);
     const glm::vec3 spark_z(0.0f, 0.0f, side == 1 ? -2.0f : 2.0f);
     for (const boxers::BlowCheck& blow : boxers::blow_checks) {
       for (int frame : blow.frames) {
