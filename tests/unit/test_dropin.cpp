@@ -44,8 +44,8 @@ class DropinTest : public GameTest {
  protected:
   void SetUp() override {
     GameTest::SetUp();
-    char tmpl[] = "/tmp/kdz-dropin-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (fs::temp_directory_path() / "kdz-dropin-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     root = tmpl;
     fs::create_directories(src());
     fs::create_directories(work() / "model");
