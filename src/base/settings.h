@@ -13,6 +13,7 @@ struct Settings {
   int32_t MOVE_CAMERA;   // [Gameplay] non-zero: heavy blows start the special camera shots
   int32_t SHOW_EFFECT;   // [Gameplay] non-zero: hit and guard sparks are drawn
   int32_t CPU_LEVEL;     // [Gameplay] the computer opponent's strength, 1 to 3 (0: the middle one)
+  int32_t KEEP_MODEL_SIZE;  // [General] non-zero: boxer models keep their own size (0: fitted to our boxers' height)
 };
 extern Settings settings;
 

@@ -2,6 +2,7 @@
 #include "boxer/boxer_model.h"
 
 #include "audio/sound_bank.h"
+#include "base/settings.h"
 #include "boxer/boxer.h"
 #include "platform/kit.h"
 
@@ -15,6 +16,8 @@ namespace {
 
 // Blue is turned half round about Y; the angle is pi as a single-precision number.
 constexpr float HALF_TURN = 3.1415927f;
+// Our boxers' head bone stands this high; a model of another size is fitted to it at loading (ours stay at their size).
+constexpr float BOXER_HEAD_HEIGHT = 11.15f;
 
 // One sound cue: the boxer in `state` at `state_frame` plays `slot`.
 struct BoxerCue {
@@ -58,6 +61,7 @@ void load_boxer_models() {
   BoxerModel& blue = boxer_models[2];
   red = NO_BOXER_MODEL;
   blue = NO_BOXER_MODEL;
+  kit_set_model_fit(settings.KEEP_MODEL_SIZE != 0 ? 0.0f : BOXER_HEAD_HEIGHT);
   red.model_handle = kit_load_model("model/player_red.pmx");
   blue.model_handle = kit_load_model("model/player_blue.pmx");
   kit_set_model_position(red.model_handle, KitVec3{0.0f, 0.0f, 4.25f});

@@ -7,6 +7,9 @@
 // Loads a PMX model and the motions beside it: "<name>NNN*.vmd" for NNN = 000, 001, ... until the first number with
 // no file; the motions found become motion numbers 0, 1, 2, ... A handle, or -1.
 KitModel kit_load_model(const char* path);
+// Models loaded from now on are scaled to stand with their head bone (頭) at `head_height` when they stand more than
+// 1% taller or shorter (motions then move them as they move a model of that size); 0 loads every model at its own size.
+void kit_set_model_fit(float head_height);
 // The model is drawn at this position from then on.
 void kit_set_model_position(KitModel model, KitVec3 position);
 // The model is drawn turned by these angles about x, y and z, in radians.

@@ -84,6 +84,7 @@ TEST_F(ShellTest, IniOverlongLineIsCutAndTheNextLineStillReads) {
 TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   std::string path = write_file("option.ini",
                                 "[General]\nFULL_SCREEN=2\nBGM_VOLUME=10\nSE_VOLUME=20\nVOICE_VOLUME=30\nSHOW_FPS=1\n"
+                                "KEEP_MODEL_SIZE=1\n"
                                 "[Gameplay]\nPLAYER1_HP=1000\nPLAYER2_HP=1500\nMOVE_CAMERA=1\nSHOW_EFFECT=3\nCPU_LEVEL=3\n");
   read_settings(path.c_str());
   EXPECT_EQ(settings.FULL_SCREEN, 2);
@@ -98,6 +99,7 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.MOVE_CAMERA, 1);
   EXPECT_EQ(settings.SHOW_EFFECT, 3);
   EXPECT_EQ(settings.CPU_LEVEL, 3);
+  EXPECT_EQ(settings.KEEP_MODEL_SIZE, 1);
 
   // The same keys in the wrong sections count for nothing; a missing file leaves every setting 0.
   path = write_file("swapped.ini", "[Gameplay]\nSHOW_FPS=1\nFULL_SCREEN=1\n[General]\nPLAYER1_HP=9\n");

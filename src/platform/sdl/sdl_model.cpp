@@ -6,6 +6,7 @@
 
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
+#include "platform/mmd/mmd_fit.h"
 #include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
 #include "platform/sdl/sdl_regular_file.h"
@@ -16,6 +17,9 @@ namespace {
 // Model and motion files above these sizes are refused without being read.
 constexpr uint64_t MAX_MODEL_FILE = uint64_t(512) << 20;
 constexpr uint64_t MAX_MOTION_FILE = uint64_t(256) << 20;
+
+// The head height models are fitted to at loading; 0: every model keeps its own size.
+float fit_head_height = 0.0f;
 
 // Live models by handle; a released slot stays null.
 std::vector<std::unique_ptr<SdlkModel>> models;
@@ -68,14 +72,18 @@ glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
   return m;
 }
 
+void kit_set_model_fit(float head_height) { fit_head_height = head_height; }
+
 KitModel kit_load_model(const char* path) {
   if (path == nullptr || !sdlk_gl_ready()) return NO_MODEL;
   auto model = std::make_unique<SdlkModel>();
   model->path = path;
   std::string error;
   std::vector<uint8_t> bytes;
-  if (!sdlk_read_regular(path, MAX_MODEL_FILE, bytes) || !pmx_read(bytes.data(), bytes.size(), model->pmx, error) ||
-      !mmd_rig_build(model->pmx, model->rig, error) || !mmd_mesh_build(model->pmx, model->mesh, error))
+  if (!sdlk_read_regular(path, MAX_MODEL_FILE, bytes) || !pmx_read(bytes.data(), bytes.size(), model->pmx, error))
+    return NO_MODEL;
+  mmd_fit_model(model->pmx, fit_head_height);
+  if (!mmd_rig_build(model->pmx, model->rig, error) || !mmd_mesh_build(model->pmx, model->mesh, error))
     return NO_MODEL;
   for (const std::string& motion_path : mmd_find_motions(path)) {
     SdlkMotion m;
