@@ -371,7 +371,7 @@ void write_back(const MmdRig& rig, MmdPose& pose, MmdPhysics& p) {
     const int32_t d = p.driver[i];
     if (d >= 0) {
       glm::mat4 w = to_glm(p.bodies[size_t(d)]->getWorldTransform()) * p.defs[size_t(d)].offset_inv;
-      if (p.defs[size_t(d)].mode == 2) w[3] = e.rest_frame(b)[3];
+      if (p.defs[size_t(d)].mode == 2) w[3] = pose.world[i][3];  // still the animated place
       const glm::mat4 parent_world = parent >= 0 ? pose.world[size_t(parent)] : glm::mat4(1.0f);
       const glm::mat4 local = glm::inverse(parent_world) * w;
       pose.local_rotation[i] = glm::normalize(glm::quat_cast(glm::mat3(local)));
