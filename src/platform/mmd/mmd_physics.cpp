@@ -17,7 +17,8 @@ constexpr float MAX_SIZE = 1.0e4f;     // larger shapes are broken records
 constexpr float MAX_MASS = 1.0e4f;     // heavier simulated bodies are broken records
 constexpr float MAX_PLACE = 1.0e5f;    // places and joint values farther out are broken records
 constexpr int32_t MAX_FRAMES = 4;      // game frames one evaluation may advance
-constexpr float STOP_ERP = 0.475f;     // how hard a joint pushes back at its limits
+constexpr float STOP_ERP = 0.8f;       // how hard a joint pushes back at its limits
+constexpr int SOLVER_ITERATIONS = 20;  // constraint solver passes per sub-step: joint limits hold under whipping
 
 // One usable rigid body record.
 struct BodyDef {
@@ -133,6 +134,7 @@ struct MmdPhysics {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(btVector3(0.0f, -MMD_PHYSICS_GRAVITY, 0.0f));
+    world->getSolverInfo().m_numIterations = SOLVER_ITERATIONS;
     for (size_t i = 0; i < defs.size(); ++i) {
       const BodyDef& d = defs[i];
       btVector3 inertia(0.0f, 0.0f, 0.0f);
@@ -284,8 +286,12 @@ MmdPhysicsPtr mmd_physics_create(const PmxModel& model, const MmdRig& rig, std::
     lo = glm::min(lo, b.position);
     hi = glm::max(hi, b.position);
   }
+  for (const BodyDef& d : p->defs) {
+    lo = glm::min(lo, glm::vec3(d.bind[3]));
+    hi = glm::max(hi, glm::vec3(d.bind[3]));
+  }
   const float extent = std::max(glm::length(hi - lo), 10.0f);
-  p->bound = extent;
+  p->bound = 2.0f * extent;
   p->jump = std::max(0.25f * extent, 2.5f);
   p->target.assign(p->defs.size(), glm::mat4(1.0f));
   for (size_t i = 0; i < p->defs.size(); ++i) p->target[i] = p->defs[i].bind;
