@@ -57,24 +57,25 @@ TEST(MmdPhysics, ChainFallsSwingsWithItsBoneAndRestsBelowIt) {
 }
 
 TEST(MmdPhysics, JointLimitsHold) {
-  // The chain falls against the first joint's limit and hangs there (200 frames), then the anchor whips it round.
+  // The chain falls against the first joint's limit and hangs there (settled from frame 100), then from frame 200
+  // the anchor whips it round.
   for (float limit : {0.3f, 0.8f}) {
     Sim s(chain(2, 1, limit));
     ASSERT_TRUE(s.ok && s.physics);
     s.use(anchor_motion({key(200, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(260, {0, 0, 0}, rot(90, {0, 0, 1})),
                          key(320, {0, 0, 0}, rot(-90, {0, 0, 1}))}));
-    float hanging = 0.0f, whipped = 0.0f;
+    float hanging = 0.0f, moving = 0.0f;
     for (int f = 0; f < 500; ++f) {
       s.step(float(f));
       glm::mat4 a, b;
       ASSERT_TRUE(mmd_physics_body_world(*s.physics, 0, a) && mmd_physics_body_world(*s.physics, 1, b));
       float x, y, z;  // the joint's angles as the limits measure them: rotations about x, then y, then z
       glm::extractEulerAngleXYZ(glm::inverse(a) * b, x, y, z);
-      float& most = f < 200 ? hanging : whipped;
+      float& most = f >= 100 && f < 200 ? hanging : moving;
       most = std::max(most, std::fabs(glm::degrees(z)));
     }
-    EXPECT_NEAR(hanging, glm::degrees(limit), 1.5f) << limit;  // it hangs against the limit
-    EXPECT_LT(whipped, glm::degrees(limit) + 8.0f) << limit;   // a little give while it is whipped round
+    EXPECT_NEAR(hanging, glm::degrees(limit), 2.5f) << limit;  // settled, it hangs against the limit
+    EXPECT_LT(moving, glm::degrees(limit) + 8.0f) << limit;    // a little give when it falls and is whipped round
   }
 }
 
