@@ -17,6 +17,8 @@ constexpr float MAX_SIZE = 1.0e4f;     // larger shapes are broken records
 constexpr float MAX_MASS = 1.0e4f;     // heavier simulated bodies are broken records
 constexpr float MAX_PLACE = 1.0e5f;    // places and joint values farther out are broken records
 constexpr int32_t MAX_FRAMES = 4;      // game frames one evaluation may advance
+constexpr size_t MAX_BODIES = 2048;    // a model with more rigid bodies or joints is not simulated
+constexpr size_t MAX_JOINTS = 4096;
 constexpr float STOP_ERP = 0.8f;       // how hard a joint pushes back at its limits
 constexpr int SOLVER_ITERATIONS = 20;  // constraint solver passes per sub-step: joint limits hold under whipping
 
@@ -223,8 +225,13 @@ std::unique_ptr<btCollisionShape> make_shape(const PmxRigidBody& r) {
 }  // namespace
 
 MmdPhysicsPtr mmd_physics_create(const PmxModel& model, const MmdRig& rig, std::string& messages) {
-  MmdPhysicsPtr p(new MmdPhysics);
   const size_t nr = model.rigid_bodies.size();
+  if (nr > MAX_BODIES || model.joints.size() > MAX_JOINTS) {
+    messages += "too many rigid bodies (" + std::to_string(nr) + ") or joints (" + std::to_string(model.joints.size()) +
+                "): no physics\n";
+    return nullptr;
+  }
+  MmdPhysicsPtr p(new MmdPhysics);
   p->def_of_record.assign(nr, -1);
   for (size_t i = 0; i < nr; ++i) {
     const PmxRigidBody& r = model.rigid_bodies[i];

@@ -26,7 +26,8 @@ constexpr float MMD_PHYSICS_GRAVITY = 98.0f;       // model units per second squ
 // Builds the simulation of `model` (the rig built from it). Records that cannot be simulated are skipped, one line
 // each in `messages`: a body with an unknown shape or a size, place or angle that is not finite and positive, a joint
 // whose bodies are missing, the same, or skipped, or whose values are not finite. A simulated body with a mass that is
-// not finite, not positive or absurd follows its bone instead. Null when nothing is left to simulate.
+// not finite, not positive or absurd follows its bone instead. Null when nothing is left to simulate, or when the
+// model has more than 2048 bodies or 4096 joints (one message).
 MmdPhysicsPtr mmd_physics_create(const PmxModel& model, const MmdRig& rig, std::string& messages);
 
 // The next evaluation starts the simulation again from the animated pose: bodies placed, velocities zero.
