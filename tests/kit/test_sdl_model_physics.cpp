@@ -1,5 +1,5 @@
-// The SDL kit's model physics: a tail of simulated bodies on the test box swings down, one game frame per presented frame
-// (drawing again before the present does not advance it), the switch off shows the motion pose, and on again it
+// The SDL kit's model physics: a tail of simulated bodies on the test box swings down, one game frame per presented
+// frame (drawing again before the present does not advance it), the switch off shows the motion pose, and on again it
 // starts from the animated pose.
 #include <gtest/gtest.h>
 

@@ -45,7 +45,9 @@ struct JointDef {
 };
 
 bool finite3(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-bool within(const glm::vec3& v, float limit) { return finite3(v) && glm::all(glm::lessThanEqual(glm::abs(v), glm::vec3(limit))); }
+bool within(const glm::vec3& v, float limit) {
+  return finite3(v) && glm::all(glm::lessThanEqual(glm::abs(v), glm::vec3(limit)));
+}
 
 // Angles about x, y and z turned as the model formats use them: y × x × z.
 glm::mat4 euler(const glm::vec3& r) {
@@ -195,7 +197,10 @@ bool check_body(const PmxRigidBody& r, const MmdRig& rig, BodyDef& d, std::strin
   if (r.shape == 1) size_ok = size_ok && s.y > 0.0f && s.z > 0.0f;
   if (r.shape == 2) size_ok = size_ok && s.y >= 0.0f;
   if (!size_ok) { why = "size not positive and finite"; return false; }
-  if (!within(r.position, MAX_PLACE) || !within(r.rotation, 100.0f)) { why = "place or angle not finite"; return false; }
+  if (!within(r.position, MAX_PLACE) || !within(r.rotation, 100.0f)) {
+    why = "place or angle not finite";
+    return false;
+  }
   if (r.bone >= int32_t(rig.bones.size())) { why = "bone out of range"; return false; }
   d.bone = r.bone;
   d.mode = r.mode <= 2 ? r.mode : 1;
