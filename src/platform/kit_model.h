@@ -24,3 +24,6 @@ float kit_motion_total_time(KitModel model, KitMotion attach);
 void kit_set_motion_time(KitModel model, KitMotion attach, float time);
 // Draws the model with the current camera, without light calculation.
 void kit_draw_model(KitModel model);
+// Switches the simulation of every model's rigid bodies and joints on (1, the default) or off (0). It moves only what
+// is drawn (hair, cloth, accessories); switched on again, each model starts from its animated pose.
+void kit_set_model_physics(int32_t on);

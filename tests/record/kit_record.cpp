@@ -287,6 +287,7 @@ void kit_set_motion_time(KitModel model, KitMotion attach, float time) {
   note("set_motion_time", {double(model.id), double(attach.id), time});
 }
 void kit_draw_model(KitModel model) { note("draw_model", {double(model.id)}); }
+void kit_set_model_physics(int32_t on) { note("set_model_physics", {double(on)}); }
 
 // ---------------------------------------------------------------- files
 

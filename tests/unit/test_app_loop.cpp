@@ -33,11 +33,12 @@ TEST_F(ShellTest, StartUpCallsTheKitInItsOrderAndEndsIt) {
   const auto& calls = rec::calls();
   const std::vector<std::string> start = {"set_log", "set_windowed", "set_screen_mode", "set_window_text", "init",
                                           "set_always_run", "select_back_buffer", "set_clip_range", "set_camera",
-                                          "set_lighting", "joypad_count"};
+                                          "set_lighting", "set_model_physics", "joypad_count"};
   ASSERT_GE(calls.size(), start.size());
   for (size_t i = 0; i < start.size(); i++) EXPECT_EQ(calls[i].op, start[i]) << i;
   EXPECT_EQ(calls[0].args, std::vector<double>{0});
   EXPECT_EQ(calls[1].args, std::vector<double>{1});
+  EXPECT_EQ(calls[10].args, std::vector<double>{1});  // the models' physics is on unless option.ini says 0
   EXPECT_EQ(calls[2].args, (std::vector<double>{800, 600, 32, 60}));
   EXPECT_EQ(calls[3].text, "KavroDumbraxZELVANO");
   EXPECT_EQ(calls[5].args, std::vector<double>{1});

@@ -1,4 +1,4 @@
-// option.ini: the reader's rules for ordinary and odd values, and the nine settings with their defaults.
+// option.ini: the reader's rules for ordinary and odd values, and the settings with their defaults.
 #include <cstring>
 
 #include "app_fixture.h"
@@ -84,7 +84,7 @@ TEST_F(ShellTest, IniOverlongLineIsCutAndTheNextLineStillReads) {
 TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   std::string path = write_file("option.ini",
                                 "[General]\nFULL_SCREEN=2\nBGM_VOLUME=10\nSE_VOLUME=20\nVOICE_VOLUME=30\nSHOW_FPS=1\n"
-                                "KEEP_MODEL_SIZE=1\n"
+                                "KEEP_MODEL_SIZE=1\nMODEL_PHYSICS=0\n"
                                 "[Gameplay]\nPLAYER1_HP=1000\nPLAYER2_HP=1500\nMOVE_CAMERA=1\nSHOW_EFFECT=3\nCPU_LEVEL=3\n");
   read_settings(path.c_str());
   EXPECT_EQ(settings.FULL_SCREEN, 2);
@@ -92,6 +92,7 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.SE_VOLUME, 20);
   EXPECT_EQ(settings.VOICE_VOLUME, 30);
   EXPECT_EQ(settings.SHOW_FPS, 1);
+  EXPECT_EQ(settings.MODEL_PHYSICS, 0);
   EXPECT_EQ(start_hp(1), 1000);
   EXPECT_EQ(start_hp(2), 1500);
   EXPECT_EQ(start_hp(0), 0);
@@ -101,7 +102,8 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.CPU_LEVEL, 3);
   EXPECT_EQ(settings.KEEP_MODEL_SIZE, 1);
 
-  // The same keys in the wrong sections count for nothing; a missing file leaves every setting 0.
+  // The same keys in the wrong sections count for nothing; a missing file leaves every setting 0 but the models'
+  // physics, which is on unless the file switches it off.
   path = write_file("swapped.ini", "[Gameplay]\nSHOW_FPS=1\nFULL_SCREEN=1\n[General]\nPLAYER1_HP=9\n");
   read_settings(path.c_str());
   EXPECT_EQ(settings.SHOW_FPS, 0);
@@ -109,6 +111,8 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(start_hp(1), 0);
   settings.SE_VOLUME = 55;
   read_settings("missing.ini");
-  const Settings zero{};
+  EXPECT_EQ(settings.MODEL_PHYSICS, 1);
+  Settings zero{};
+  zero.MODEL_PHYSICS = 1;
   EXPECT_EQ(std::memcmp(&settings, &zero, sizeof settings), 0);
 }

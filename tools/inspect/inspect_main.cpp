@@ -15,10 +15,12 @@ void usage() {
                "usage: kdz-inspect MODEL.pmx\n"
                "         prints the model's contents and the motions found beside it\n"
                "       kdz-inspect MODEL.pmx [--motion N|FILE.vmd] [--frame F[,F...]] [--png OUT.png]\n"
-               "                   [--eye X,Y,Z --target X,Y,Z] [--bones [--json]] [--ik-off]\n"
+               "                   [--eye X,Y,Z --target X,Y,Z] [--bones [--json]] [--ik-off] [--physics] [--strip]\n"
                "         poses the model at each motion frame F: --bones prints every bone's world position and\n"
                "         rotation (tab-separated, or JSON with --json), --png renders the first frame (800x600,\n"
-               "         offscreen), --ik-off switches every IK off; the camera defaults to the model's front\n");
+               "         offscreen), --ik-off switches every IK off; the camera defaults to the model's front;\n"
+               "         --physics simulates the rigid bodies from frame 0, one game frame (1/60 s) per motion frame,\n"
+               "         as the game plays a motion; --strip renders every frame F into one PNG, four to a row\n");
 }
 
 bool parse_vec(const char* text, KitVec3& out) {
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
     else if (std::strcmp(a, "--bones") == 0) o.bones = true;
     else if (std::strcmp(a, "--json") == 0) o.format = InspectFormat::Json;
     else if (std::strcmp(a, "--ik-off") == 0) { o.ik = false; posing = true; }
+    else if (std::strcmp(a, "--physics") == 0) { o.physics = true; posing = true; }
+    else if (std::strcmp(a, "--strip") == 0) o.strip = true;
     else if (a[0] != '-' && o.model.empty()) o.model = a;
     else { usage(); return 2; }
   }

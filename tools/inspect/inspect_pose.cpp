@@ -8,6 +8,7 @@
 
 #include "inspect.h"
 #include "platform/mmd/model_files.h"
+#include "platform/mmd/physics.h"
 
 namespace {
 
@@ -50,6 +51,11 @@ void front_camera(const std::vector<glm::vec3>& points, KitVec3& eye, KitVec3& t
   target = KitVec3{c.x, c.y, c.z};
   eye = KitVec3{c.x, c.y, c.z - distance};
 }
+
+struct MotionArgs {
+  const VmdMotion* motion;     // null: the bind pose
+  const MmdBinding* binding;
+};
 
 // A name as a JSON string's contents.
 std::string json_text(const std::string& s) {
@@ -130,12 +136,36 @@ int inspect_pose(const InspectOptions& o) {
   }
   MmdPoseSwitches switches;
   switches.ik = o.ik;
+  MmdPhysicsPtr physics;
+  if (o.physics) {
+    std::string messages;
+    physics = mmd_physics_create(m, rig, messages);
+    if (!messages.empty()) std::fprintf(stderr, "kdz-inspect: %s:\n%s", o.model.c_str(), messages.c_str());
+    if (!physics) std::fprintf(stderr, "kdz-inspect: %s has nothing to simulate\n", o.model.c_str());
+    switches.physics = physics.get();
+  }
   MmdPose pose;
   mmd_pose_init(rig, pose);
-  // The same clamping as the kit's motion time.
+  float simulated = -1.0f;  // the last motion frame the simulation reached
+  // The same clamping as the kit's motion time. With physics the simulation runs one game frame per motion frame
+  // from 0 (or from the asked frame when it lies before the last one reached: it starts again there).
   auto pose_at = [&](float asked) {
     const float frame = std::min(std::max(asked, 0.0f), float(motion.last_frame));
-    mmd_pose_evaluate(rig, moving ? &motion : nullptr, moving ? &binding : nullptr, frame, pose, &switches);
+    const MotionArgs args{moving ? &motion : nullptr, moving ? &binding : nullptr};
+    if (!physics) {
+      mmd_pose_evaluate(rig, args.motion, args.binding, frame, pose, &switches);
+      return frame;
+    }
+    if (frame < simulated || simulated < 0.0f) {
+      mmd_physics_reset(*physics);
+      simulated = frame < simulated ? frame : 0.0f;
+      switches.physics_frames = 1;
+      mmd_pose_evaluate(rig, args.motion, args.binding, simulated, pose, &switches);
+    }
+    while (simulated < frame) {
+      simulated = std::min(simulated + 1.0f, frame);
+      mmd_pose_evaluate(rig, args.motion, args.binding, simulated, pose, &switches);
+    }
     return frame;
   };
   if (o.bones) {
@@ -152,7 +182,12 @@ int inspect_pose(const InspectOptions& o) {
     if (o.format == InspectFormat::Json) std::printf("  ]\n}\n");
   }
   if (o.png.empty()) return 0;
-  pose_at(o.frames.front());
+  std::vector<MmdPose> poses;
+  for (size_t k = 0; k < (o.strip ? o.frames.size() : 1); ++k) {
+    pose_at(o.frames[k]);
+    poses.push_back(pose);
+  }
+  pose = poses.front();
   KitVec3 eye = o.eye, target = o.target;
   if (!o.camera_given) {
     std::vector<glm::vec3> position, skinned(mesh.position.size()), normal(mesh.position.size());
@@ -161,5 +196,5 @@ int inspect_pose(const InspectOptions& o) {
     mmd_skin(mesh, pose, position.data(), skinned.data(), normal.data());
     front_camera(skinned, eye, target);
   }
-  return inspect_render(o, pose, eye, target);
+  return inspect_render(o, poses, eye, target);
 }

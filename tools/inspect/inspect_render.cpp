@@ -2,6 +2,7 @@
 // saved to a PNG.
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -13,20 +14,33 @@
 
 namespace {
 
-bool save_png(const std::string& path) {
-  std::vector<uint8_t> rgba(size_t(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
-  if (!sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, rgba.data())) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), SDLK_SCREEN_W, SDLK_SCREEN_H, 32,
-                                                      SDLK_SCREEN_W * 4, SDL_PIXELFORMAT_RGBA32);
+bool save_png(const std::string& path, std::vector<uint8_t>& rgba, int w, int h) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (s == nullptr) return false;
   const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
 }
 
+// The screen, halved (each pixel the mean of four) into tile `k` of a sheet `across` tiles wide.
+bool put_tile(std::vector<uint8_t>& sheet, int across, size_t k) {
+  std::vector<uint8_t> screen(size_t(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
+  if (!sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, screen.data())) return false;
+  const int tw = SDLK_SCREEN_W / 2, th = SDLK_SCREEN_H / 2, sheet_w = tw * across;
+  const int x0 = int(k % size_t(across)) * tw, y0 = int(k / size_t(across)) * th;
+  for (int y = 0; y < th; ++y)
+    for (int x = 0; x < tw; ++x)
+      for (int c = 0; c < 4; ++c) {
+        auto at = [&](int dx, int dy) { return int(screen[(size_t(2 * y + dy) * SDLK_SCREEN_W + size_t(2 * x + dx)) * 4 + size_t(c)]); };
+        sheet[(size_t(y0 + y) * size_t(sheet_w) + size_t(x0 + x)) * 4 + size_t(c)] =
+            uint8_t((at(0, 0) + at(1, 0) + at(0, 1) + at(1, 1) + 2) / 4);
+      }
+  return true;
+}
+
 }  // namespace
 
-int inspect_render(const InspectOptions& o, const MmdPose& pose, KitVec3 eye, KitVec3 target) {
+int inspect_render(const InspectOptions& o, const std::vector<MmdPose>& poses, KitVec3 eye, KitVec3 target) {
   // Never a window anyone sees: the offscreen driver, and no sound device.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -45,11 +59,22 @@ int inspect_render(const InspectOptions& o, const MmdPose& pose, KitVec3 eye, Ki
     kit_end();
     return 1;
   }
-  kit_clear_screen();
-  kit_fill_rect(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, 0xFFFFFF);
-  kit_set_camera(eye, target);
-  const bool drawn = sdlk_draw_model_pose(handle, pose);
-  const bool ok = drawn && save_png(o.png);
+  kit_set_model_physics(0);  // the poses come with their simulation done
+  const int across = o.strip ? int(std::min<size_t>(poses.size(), 4)) : 1;
+  const int down = o.strip ? int((poses.size() + 3) / 4) : 1;
+  const int w = o.strip ? across * SDLK_SCREEN_W / 2 : SDLK_SCREEN_W, h = o.strip ? down * SDLK_SCREEN_H / 2 : SDLK_SCREEN_H;
+  std::vector<uint8_t> sheet(size_t(w) * size_t(h) * 4, 0xFF);
+  bool drawn = !poses.empty();
+  for (size_t k = 0; drawn && k < (o.strip ? poses.size() : 1); ++k) {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, 0xFFFFFF);
+    kit_set_camera(eye, target);
+    drawn = sdlk_draw_model_pose(handle, poses[k]);
+    if (!drawn) break;
+    if (o.strip) drawn = put_tile(sheet, across, k);
+    else drawn = sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, sheet.data());
+  }
+  const bool ok = drawn && save_png(o.png, sheet, w, h);
   kit_end();
   if (!ok) {
     std::fprintf(stderr, "kdz-inspect: could not %s %s\n", drawn ? "write" : "draw the pose for", o.png.c_str());

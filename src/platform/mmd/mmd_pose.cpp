@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/mmd/mmd_bones.h"
+#include "platform/mmd/physics.h"
 #include "platform/mmd/pose.h"
 
 namespace {
@@ -281,8 +282,10 @@ struct PoseStages {
     }
   }
   void bones_before_physics() { bones(0, std::min(rig.after_physics_first, rig.order.size())); }
-  // Physics would move the bones its rigid bodies drive here; there is none, so they keep their motion pose.
-  void physics() {}
+  // The simulated bodies move their bones and the bones that hang from them.
+  void physics() {
+    if (switches.physics) mmd_physics_stage(rig, pose, *switches.physics, switches.physics_frames);
+  }
   void bones_after_physics() { bones(std::min(rig.after_physics_first, rig.order.size()), rig.order.size()); }
 
   // Skinning matrices and world rotations from the world matrices.

@@ -13,8 +13,9 @@
 // Matrices are glm column-vector matrices in the model's own left-handed space (no axis is flipped).
 // Order of one evaluation (mmd_pose_evaluate): motion keys (with the IK switches and visibility), morphs (groups into
 // their children, bone morphs into the bones), the bones before physics in deform order (deform layer, index) with
-// append and IK each at its bone's turn, physics (none yet: bones that physics would drive keep their motion pose),
-// then the bones after physics likewise.
+// append and IK each at its bone's turn, physics (when the caller passes a simulation, physics.h: the simulated bodies
+// move their bones and what hangs from them; without one those bones keep their motion pose), then the bones after
+// physics likewise.
 
 struct MmdRig {
   std::vector<PmxBone> bones;           // copy of the model's bones
@@ -82,8 +83,11 @@ struct MmdPose {
 };
 
 // What a caller may change in an evaluation.
+struct MmdPhysics;
 struct MmdPoseSwitches {
   bool ik = true;                      // false: no IK runs, every chain keeps its motion pose
+  MmdPhysics* physics = nullptr;       // the model's simulation (physics.h), null: no physics
+  int32_t physics_frames = 1;          // game frames the simulation advances in this evaluation (0: none)
 };
 
 // Sizes the pose for the rig and sets the bind pose.

@@ -46,6 +46,7 @@ void kit_detach_motion(KitModel, KitMotion) {}
 float kit_motion_total_time(KitModel, KitMotion) { return -1.0f; }
 void kit_set_motion_time(KitModel, KitMotion, float) {}
 void kit_draw_model(KitModel) {}
+void kit_set_model_physics(int32_t) {}
 void kit_set_sound_data_type(int32_t) {}
 KitSound kit_load_sound(const char*, int32_t, int32_t) { return NO_SOUND; }
 void kit_set_sound_volume(int32_t, KitSound) {}

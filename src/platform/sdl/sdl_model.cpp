@@ -1,5 +1,6 @@
 // The SDL kit's models: loading a PMX model with its numbered motions, placing it, attaching motions and their times.
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -10,6 +11,7 @@
 #include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
 #include "platform/sdl/sdl_regular_file.h"
+#include "platform/sdl/sdl_shell.h"
 #include "platform/sdl/sdl_tools.h"
 
 namespace {
@@ -23,6 +25,12 @@ float fit_head_height = 0.0f;
 
 // Live models by handle; a released slot stays null.
 std::vector<std::unique_ptr<SdlkModel>> models;
+
+// The models' rigid bodies are simulated (kit_set_model_physics).
+bool physics_on = true;
+// A model not drawn for more frames than this, or whose motion time jumps by more, starts its simulation again.
+constexpr int64_t PHYSICS_GAP = 3;
+constexpr float PHYSICS_TIME_JUMP = 10.0f;
 
 void release_all_models() {
   for (auto& m : models)
@@ -51,16 +59,56 @@ const SdlkAttachment* sdlk_posing_attachment(const SdlkModel& model) {
   return best;
 }
 
+namespace {
+
+// How many game frames the simulation advances now; starts it again after a gap or a jump of the motion time (a
+// loop back to the start continues it; a large change of the pose on a new motion is caught by the runtime).
+int32_t physics_frames(SdlkModel& model, const SdlkAttachment* a) {
+  const int64_t now = sdlk_frames_presented();
+  const float time = a ? a->time : 0.0f;
+  const uint64_t order = a ? a->order : 0;
+  bool restart = model.physics_frame < 0 || now - model.physics_frame > PHYSICS_GAP;
+  if (!restart && order == model.physics_order) {
+    const float forward = time - model.physics_time;
+    restart = forward > PHYSICS_TIME_JUMP || (forward < 0.0f && time >= 1.0f);
+  }
+  const int32_t frames = restart ? 1 : int32_t(now - model.physics_frame);
+  if (restart) mmd_physics_reset(*model.physics);
+  model.physics_frame = now;
+  model.physics_order = order;
+  model.physics_time = time;
+  return frames;
+}
+
+}  // namespace
+
 void sdlk_update_pose(SdlkModel& model) {
-  if (!model.pose_dirty) return;
+  const bool simulate = physics_on && model.physics;
+  if (!model.pose_dirty && !(simulate && sdlk_frames_presented() != model.physics_frame)) return;
   const SdlkAttachment* a = sdlk_posing_attachment(model);
+  MmdPoseSwitches switches;
+  if (simulate) {
+    switches.physics = model.physics.get();
+    switches.physics_frames = physics_frames(model, a);
+  }
   if (a != nullptr) {
     const SdlkMotion& m = model.motions[size_t(a->motion)];
-    mmd_pose_evaluate(model.rig, &m.motion, &m.binding, a->time, model.pose);
+    mmd_pose_evaluate(model.rig, &m.motion, &m.binding, a->time, model.pose, &switches);
   } else {
-    mmd_pose_evaluate(model.rig, nullptr, nullptr, 0.0f, model.pose);
+    mmd_pose_evaluate(model.rig, nullptr, nullptr, 0.0f, model.pose, &switches);
   }
   model.pose_dirty = false;
+}
+
+void kit_set_model_physics(int32_t on) {
+  const bool was = physics_on;
+  physics_on = on != 0;
+  if (physics_on == was) return;
+  for (auto& m : models) {
+    if (!m) continue;
+    m->physics_frame = -1;  // on again: starts from the animated pose; off: the motion pose is drawn
+    m->pose_dirty = true;
+  }
 }
 
 glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
@@ -95,6 +143,9 @@ KitModel kit_load_model(const char* path) {
     model->motions.push_back(std::move(m));
   }
   mmd_pose_init(model->rig, model->pose);
+  std::string physics_messages;
+  model->physics = mmd_physics_create(model->pmx, model->rig, physics_messages);
+  if (!physics_messages.empty()) std::fprintf(stderr, "kit: %s:\n%s", path, physics_messages.c_str());
   sdlk_on_end(release_all_models);
   if (!sdlk_model_upload(*model)) {
     sdlk_model_release_gpu(*model);

@@ -7,6 +7,7 @@
 #include <vector>
 #include <glm/glm.hpp>
 
+#include "platform/mmd/physics.h"
 #include "platform/mmd/pose.h"
 
 // One motion found beside a model, bound to the model's bones and morphs by name.
@@ -45,6 +46,10 @@ struct SdlkModel {
   glm::vec3 rotation{0.0f};             // angles about x, y, z in radians
   MmdPose pose;                         // the current pose
   bool pose_dirty = true;               // the pose must be evaluated again before drawing
+  MmdPhysicsPtr physics;                // its rigid bodies and joints, null when it has nothing to simulate
+  int64_t physics_frame = -1;           // frames presented when the simulation last advanced, -1: never
+  uint64_t physics_order = 0;           // the posing attachment then (SdlkAttachment::order)
+  float physics_time = 0.0f;            // and its motion time
   bool morphed_last = false;            // the dynamic vertex buffer holds morphed positions
   // GL objects
   GLuint vao = 0, static_vbo = 0, dynamic_vbo = 0, ibo = 0;

@@ -1,0 +1,182 @@
+// Physics figures: a model with 90 rigid bodies and 90 joints (ten hair strands of eight bodies on ten followed
+// anchors, joined across like a skirt) posed and simulated per game frame, one model and two; and a reset.
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/mmd/mmd_write.h"
+#include "platform/mmd/physics.h"
+#include "platform/mmd/pmx.h"
+#include "platform/mmd/pose.h"
+#include "platform/mmd/vmd.h"
+
+namespace {
+
+// CPU time of this thread in milliseconds: on a busy machine wall time also counts the time others hold the core.
+double cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
+constexpr int STRANDS = 10, LINKS = 8;
+
+// A head bone with ten strands of eight bones around it; a body per anchor (followed) and per link (simulated), a
+// joint per link and one across each pair of neighbouring strands; strands collide with the head, not each other.
+PmxModel make_model() {
+  PmxModel m;
+  m.name = "bench";
+  auto bone = [&](glm::vec3 pos, int32_t parent) {
+    PmxBone b;
+    b.name = "b" + std::to_string(m.bones.size());
+    b.position = pos;
+    b.parent = parent;
+    m.bones.push_back(b);
+    return int32_t(m.bones.size() - 1);
+  };
+  auto body = [&](int32_t b, glm::vec3 pos, uint8_t mode, uint8_t shape, glm::vec3 size) {
+    PmxRigidBody r;
+    r.name = "r" + std::to_string(m.rigid_bodies.size());
+    r.bone = b;
+    r.position = pos;
+    r.mode = mode;
+    r.shape = shape;
+    r.size = size;
+    r.mass = 0.5f;
+    r.linear_damping = 0.5f;
+    r.angular_damping = 0.5f;
+    r.friction = 0.5f;
+    r.group = mode == 0 ? 0 : 1;
+    r.no_collide_mask = mode == 0 ? 0xFFFF : 0x0001;
+    m.rigid_bodies.push_back(r);
+    return int32_t(m.rigid_bodies.size() - 1);
+  };
+  auto joint = [&](int32_t a, int32_t b, glm::vec3 pos, float limit) {
+    PmxJoint j;
+    j.name = "j" + std::to_string(m.joints.size());
+    j.rigid_a = a;
+    j.rigid_b = b;
+    j.position = pos;
+    j.rotate_lower = glm::vec3(-limit);
+    j.rotate_upper = glm::vec3(limit);
+    j.spring_rotate = glm::vec3(5.0f);
+    m.joints.push_back(j);
+  };
+  const int32_t head = bone({0, 16, 0}, -1);
+  std::vector<std::vector<int32_t>> strand_bodies(STRANDS);
+  for (int s = 0; s < STRANDS; ++s) {
+    const float a = 6.2831853f * float(s) / STRANDS;
+    const glm::vec3 out(std::cos(a), 0.0f, std::sin(a));
+    glm::vec3 at = glm::vec3(0, 16, 0) + out * 1.2f;
+    int32_t parent = bone(at, head);
+    int32_t previous = body(parent, at, 0, 0, {0.2f, 0, 0});
+    strand_bodies[size_t(s)].push_back(previous);
+    for (int k = 0; k < LINKS; ++k) {
+      const glm::vec3 next = at + out * 0.3f + glm::vec3(0, -0.8f, 0);
+      const int32_t b = bone(at, parent);
+      const int32_t r = body(b, (at + next) * 0.5f, 1, 2, {0.15f, 0.5f, 0});
+      joint(previous, r, at, 0.6f);
+      strand_bodies[size_t(s)].push_back(r);
+      previous = r;
+      parent = b;
+      at = next;
+    }
+  }
+  for (int s = 0; s < STRANDS; ++s) {  // across, at the fourth link
+    const int32_t a = strand_bodies[size_t(s)][4], b = strand_bodies[size_t((s + 1) % STRANDS)][4];
+    joint(a, b, (m.rigid_bodies[size_t(a)].position + m.rigid_bodies[size_t(b)].position) * 0.5f, 0.8f);
+  }
+  return m;
+}
+
+// The head nods and turns, and moves about, over 120 frames.
+VmdMotion make_motion() {
+  VmdMotion v;
+  VmdBoneTrack t;
+  t.name = "b0";
+  for (uint32_t f = 0; f <= 120; f += 15) {
+    VmdBoneKey k;
+    k.frame = f;
+    k.translation = glm::vec3(3.0f * std::sin(float(f) * 0.1f), 0.5f * std::cos(float(f) * 0.2f), 0.0f);
+    k.rotation = glm::angleAxis(0.6f * std::sin(float(f) * 0.13f), glm::normalize(glm::vec3(0.3f, 1.0f, 0.2f)));
+    vmd_set_linear(k);
+    t.keys.push_back(k);
+  }
+  v.bones.push_back(t);
+  v.last_frame = 120;
+  return v;
+}
+
+struct Model {
+  MmdRig rig;
+  MmdBinding binding;
+  MmdPose pose;
+  MmdPhysicsPtr physics;
+};
+
+}  // namespace
+
+int main() {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  PmxModel written = make_model(), model;
+  if (!pmx_write(written, bytes, error) || !pmx_read(bytes.data(), bytes.size(), model, error)) {
+    std::printf("model failed: %s\n", error.c_str());
+    return 1;
+  }
+  const VmdMotion motion = make_motion();
+  Model models[2];
+  for (Model& m : models) {
+    std::string messages;
+    if (!mmd_rig_build(model, m.rig, error) || !(m.physics = mmd_physics_create(model, m.rig, messages))) {
+      std::printf("build failed: %s %s\n", error.c_str(), messages.c_str());
+      return 1;
+    }
+    mmd_bind(m.rig, motion, m.binding);
+    mmd_pose_init(m.rig, m.pose);
+  }
+  const MmdPhysicsInfo info = mmd_physics_info(*models[0].physics);
+  std::printf("model: %zu bones, %d bodies (%d simulated), %d joints\n", model.bones.size(), info.bodies, info.dynamic,
+              info.joints);
+  const int frames = 3600;
+  for (int count = 1; count <= 2; ++count) {
+    double plain = 0.0, with = 0.0, worst = 0.0;
+    for (int f = 0; f < frames; ++f) {
+      const float time = float(f % 121);
+      double frame_ms = 0.0;
+      for (int s = 0; s < count; ++s) {
+        Model& m = models[s];
+        MmdPoseSwitches off;
+        double a = cpu_ms();
+        mmd_pose_evaluate(m.rig, &motion, &m.binding, time + float(s) * 7.0f, m.pose, &off);
+        double b = cpu_ms();
+        MmdPoseSwitches on;
+        on.physics = m.physics.get();
+        mmd_pose_evaluate(m.rig, &motion, &m.binding, time + float(s) * 7.0f, m.pose, &on);
+        double c = cpu_ms();
+        plain += b - a;
+        with += c - b;
+        frame_ms += c - b;
+      }
+      if (f >= 60) worst = std::max(worst, frame_ms);
+    }
+    std::printf("%d model%s, per game frame (CPU time): pose %.3f ms, pose with physics %.3f ms (physics %.3f ms), "
+                "worst frame with physics %.3f ms\n",
+                count, count == 1 ? "" : "s", plain / frames, with / frames, (with - plain) / frames, worst);
+  }
+  double a = cpu_ms();
+  for (int i = 0; i < 100; ++i) {
+    mmd_physics_reset(*models[0].physics);
+    MmdPoseSwitches on;
+    on.physics = models[0].physics.get();
+    mmd_pose_evaluate(models[0].rig, &motion, &models[0].binding, 30.0f, models[0].pose, &on);
+  }
+  std::printf("reset (world built again) and one frame: %.3f ms; resets %lld, runaways %lld\n", (cpu_ms() - a) / 100,
+              static_cast<long long>(mmd_physics_info(*models[0].physics).resets),
+              static_cast<long long>(mmd_physics_info(*models[0].physics).runaways));
+  return 0;
+}

@@ -1,0 +1,225 @@
+// Physics in the pose: a chain hanging from a moving bone swings and comes to rest below it, joint limits hold, a
+// followed body sits exactly on its bone, jumps and broken records start or skip cleanly, the same frames give the
+// same motion, and a long run of random motions keeps every body finite and near its bone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/euler_angles.hpp>
+
+#include "physics_fixture.h"
+
+using namespace physfix;
+
+namespace {
+
+constexpr int REST_FRAMES = 900;  // 15 s: a damped chain has settled by then
+
+TEST(MmdPhysics, ChainFallsSwingsWithItsBoneAndRestsBelowIt) {
+  Sim s(chain());
+  ASSERT_TRUE(s.ok && s.physics) << s.messages;
+  EXPECT_EQ(s.messages, "");
+  MmdPhysicsInfo info = mmd_physics_info(*s.physics);
+  EXPECT_EQ(info.bodies, 4);
+  EXPECT_EQ(info.dynamic, 3);
+  EXPECT_EQ(info.joints, 3);
+  // The anchor stays at x = 0 until frame 1000, then moves 6 units along +X by frame 1030 and stays.
+  s.use(anchor_motion({key(1000, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(1030, {6, 0, 0}, glm::quat(1, 0, 0, 0))}));
+  s.step(0.0f);
+  EXPECT_NEAR(s.bone_at(3).x, 4.0f, 0.05f);  // the first frame starts from the bind pose: still sticking out
+  float lowest = 10.0f;
+  for (int f = 1; f < REST_FRAMES; ++f) {
+    s.step(float(f));
+    lowest = std::min(lowest, s.bone_at(3).y);
+  }
+  EXPECT_LT(lowest, 6.5f);  // it fell
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(s.body(k).x, 0.0f, 0.1f) << k;  // at rest straight below the anchor
+    EXPECT_NEAR(s.body(k).y, 10.0f - 2.0f * float(k - 1) - 1.0f, 0.25f) << k;
+    EXPECT_NEAR(s.bone_at(k).x, 0.0f, 0.1f) << k;  // the bones went with their bodies
+  }
+  EXPECT_NEAR(s.bone_at(3).y, 6.0f, 0.25f);
+  // The anchor moves: the tip lags behind it, then swings past, then rests below it again.
+  float least_lag = 0.0f, most_past = 0.0f;
+  for (int f = 1000; f < 1000 + REST_FRAMES; ++f) {
+    s.step(float(f));
+    const float rel = s.body(3).x - s.bone_at(0).x;
+    least_lag = std::min(least_lag, rel);
+    most_past = std::max(most_past, rel);
+  }
+  EXPECT_LT(least_lag, -1.0f);
+  EXPECT_GT(most_past, 0.3f);
+  EXPECT_NEAR(s.body(3).x, 6.0f, 0.1f);
+  EXPECT_NEAR(s.body(3).y, 5.0f, 0.25f);
+  EXPECT_EQ(mmd_physics_info(*s.physics).runaways, 0);
+}
+
+TEST(MmdPhysics, JointLimitsHold) {
+  // The chain falls against the first joint's limit and hangs there (settled from frame 100), then from frame 200
+  // the anchor whips it round.
+  for (float limit : {0.3f, 0.8f}) {
+    Sim s(chain(2, 1, limit));
+    ASSERT_TRUE(s.ok && s.physics);
+    s.use(anchor_motion({key(200, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(260, {0, 0, 0}, rot(90, {0, 0, 1})),
+                         key(320, {0, 0, 0}, rot(-90, {0, 0, 1}))}));
+    float hanging = 0.0f, moving = 0.0f;
+    for (int f = 0; f < 500; ++f) {
+      s.step(float(f));
+      glm::mat4 a, b;
+      ASSERT_TRUE(mmd_physics_body_world(*s.physics, 0, a) && mmd_physics_body_world(*s.physics, 1, b));
+      float x, y, z;  // the joint's angles as the limits measure them: rotations about x, then y, then z
+      glm::extractEulerAngleXYZ(glm::inverse(a) * b, x, y, z);
+      float& most = f >= 100 && f < 200 ? hanging : moving;
+      most = std::max(most, std::fabs(glm::degrees(z)));
+    }
+    EXPECT_NEAR(hanging, glm::degrees(limit), 2.5f) << limit;  // settled, it hangs against the limit
+    EXPECT_LT(moving, glm::degrees(limit) + 8.0f) << limit;    // a little give when it falls and is whipped round
+  }
+}
+
+TEST(MmdPhysics, FollowedBodySitsOnItsBoneAndKeptPositionStaysOnItsBone) {
+  Sim s(chain(3, 2));  // mode 2: simulated, the bones keep their positions
+  ASSERT_TRUE(s.ok && s.physics);
+  const VmdMotion v = anchor_motion({key(0, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(40, {3, 1, -2}, rot(70, {1, 1, 0})),
+                                     key(80, {-2, 0, 1}, rot(-50, {0, 1, 1}))});
+  s.use(v);
+  Posed plain(s.model, &v, 0.0f);
+  for (int f = 0; f < 120; ++f) {
+    s.step(float(f));
+    mmd_pose_evaluate(plain.rig, &v, &plain.binding, float(f), plain.pose);
+    glm::mat4 body, target;
+    ASSERT_TRUE(mmd_physics_body_world(*s.physics, 0, body) && mmd_physics_body_target(*s.physics, 0, target));
+    const glm::mat4 expect = plain.pose.world[0] * glm::translate(glm::mat4(1.0f), glm::vec3(0, 0, 0));
+    for (int c = 0; c < 4; ++c)
+      for (int r = 0; r < 4; ++r) {
+        ASSERT_NEAR(body[c][r], target[c][r], 1e-4f) << f;
+        ASSERT_NEAR(body[c][r], expect[c][r], 1e-4f) << f;  // the anchor body sits at the anchor bone's head
+      }
+    for (int k = 0; k <= 3; ++k)  // positions from the motion; the rotations of links 1..3 from the bodies
+      ASSERT_LT(glm::distance(s.bone_at(k), plain.pos(k)), 1e-3f) << f << " bone " << k;
+  }
+  glm::quat link = glm::quat_cast(glm::mat3(s.pose.world[2])), still = glm::quat_cast(glm::mat3(plain.pose.world[2]));
+  EXPECT_LT(std::fabs(glm::dot(link, still)), 0.999f);  // the simulation turned them
+}
+
+TEST(MmdPhysics, JumpsAndResetsStartFromTheAnimatedPose) {
+  Sim s(chain());
+  ASSERT_TRUE(s.ok && s.physics);
+  s.use(anchor_motion({key(0, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(1, {40, 0, 0}, glm::quat(1, 0, 0, 0))}));
+  for (int f = 0; f < 60; ++f) s.step(0.0f);
+  const int64_t resets = mmd_physics_info(*s.physics).resets;
+  s.step(1.0f);  // the anchor jumps 40 units in one frame
+  EXPECT_EQ(mmd_physics_info(*s.physics).resets, resets + 1);
+  for (int k = 1; k <= 3; ++k) EXPECT_NEAR(s.body(k).x, 40.0f + 2.0f * float(k - 1) + 1.0f, 0.1f) << k;
+  // Determinism: after a reset the motion depends only on the frames that follow, not on the past.
+  Sim fresh(chain());
+  fresh.use(s.motion);
+  for (int f = 0; f < 37; ++f) s.step(1.0f);
+  mmd_physics_reset(*s.physics);
+  for (int f = 0; f < 200; ++f) {
+    s.step(1.0f);
+    fresh.step(1.0f);
+  }
+  for (int k = 1; k <= 3; ++k) {
+    glm::mat4 a, b;
+    mmd_physics_body_world(*s.physics, k, a);
+    mmd_physics_body_world(*fresh.physics, k, b);
+    EXPECT_EQ(0, std::memcmp(&a, &b, sizeof a)) << k;
+  }
+}
+
+// One broken record each: what the message says, and how many bodies and joints are left.
+struct Broken {
+  const char* what;
+  void (*spoil)(PmxModel&);
+  const char* message;
+  int32_t bodies, dynamic, joints;
+};
+
+TEST(MmdPhysics, BrokenRecordsAreSkippedWithAMessage) {
+  static const float nan_s = std::nanf("");
+  const Broken cases[] = {
+      {"unknown shape", [](PmxModel& m) { m.rigid_bodies[2].shape = 7; }, "rigid body 2 (link2) skipped", 3, 2, 1},
+      {"zero size", [](PmxModel& m) { m.rigid_bodies[1].size = {0, 0, 0}; }, "rigid body 1 (link1) skipped", 3, 2, 1},
+      {"negative box", [](PmxModel& m) { m.rigid_bodies[0].size.y = -1; }, "rigid body 0 (anchor) skipped", 3, 3, 2},
+      {"nan place", [](PmxModel& m) { m.rigid_bodies[3].position.x = nan_s; }, "rigid body 3 (link3) skipped", 3, 2, 2},
+      {"zero mass", [](PmxModel& m) { m.rigid_bodies[1].mass = 0; }, "rigid body 1 (link1) follows its bone", 4, 2, 3},
+      {"absurd mass", [](PmxModel& m) { m.rigid_bodies[2].mass = 1e9f; }, "rigid body 2 (link2) follows its bone", 4, 2, 3},
+      {"nan mass", [](PmxModel& m) { m.rigid_bodies[3].mass = nan_s; }, "rigid body 3 (link3) follows its bone", 4, 2, 3},
+      {"joint to itself", [](PmxModel& m) { m.joints[0].rigid_b = 0; }, "joint 0 (joint1) skipped", 4, 3, 2},
+      {"joint without body", [](PmxModel& m) { m.joints[1].rigid_a = -1; }, "joint 1 (joint2) skipped", 4, 3, 2},
+      {"nan limit", [](PmxModel& m) { m.joints[2].rotate_upper.z = nan_s; }, "joint 2 (joint3) skipped", 4, 3, 2},
+      {"other joint type", [](PmxModel& m) { m.joints[2].type = 5; }, "joint 2 (joint3) skipped", 4, 3, 2},
+  };
+  for (const Broken& c : cases) {
+    PmxModel m = chain();
+    c.spoil(m);
+    Sim s(m);
+    ASSERT_TRUE(s.ok && s.physics) << c.what;
+    EXPECT_NE(s.messages.find(c.message), std::string::npos) << c.what << ": " << s.messages;
+    const MmdPhysicsInfo info = mmd_physics_info(*s.physics);
+    EXPECT_EQ(info.bodies, c.bodies) << c.what;
+    EXPECT_EQ(info.dynamic, c.dynamic) << c.what;
+    EXPECT_EQ(info.joints, c.joints) << c.what;
+    s.use(anchor_motion({key(0, {0, 0, 0}, glm::quat(1, 0, 0, 0)), key(30, {2, 0, 0}, rot(40, {0, 0, 1}))}));
+    for (int f = 0; f < 120; ++f) s.step(float(f));
+    for (const glm::mat4& w : s.pose.world)
+      for (int k = 0; k < 4; ++k) ASSERT_TRUE(std::isfinite(w[3][k]) && std::isfinite(w[0][k])) << c.what;
+  }
+  // Indices out of range never reach the runtime: the reader refuses them.
+  PmxModel m = chain();
+  m.joints[0].rigid_b = 9;
+  EXPECT_TRUE(read_back(m).bones.empty());
+  m = chain();
+  m.rigid_bodies[1].bone = 40;
+  EXPECT_TRUE(read_back(m).bones.empty());
+}
+
+// 30 minutes of game frames: a random motion from a set, switched at random moments, sometimes at a random time (the
+// kit then starts the simulation again, as the game's kit does on a jump of the motion time).
+TEST(MmdPhysics, SoakOfRandomMotionsStaysFiniteAndBounded) {
+  Sim s(chain(4, 1));
+  ASSERT_TRUE(s.ok && s.physics);
+  std::vector<VmdMotion> motions;
+  std::mt19937 rng(15);
+  std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+  for (int m = 0; m < 8; ++m) {
+    std::vector<VmdBoneKey> keys;
+    for (uint32_t f = 0; f <= 120; f += 10 + uint32_t(m) * 2)
+      keys.push_back(key(f, {6 * u(rng), 4 * u(rng), 6 * u(rng)}, rot(170 * u(rng), {u(rng), u(rng), u(rng) + 0.01f})));
+    motions.push_back(anchor_motion(keys));
+  }
+  const float bound = mmd_physics_info(*s.physics).bound;
+  float time = 0.0f;
+  int until_switch = 0;
+  for (int frame = 0; frame < 108000; ++frame) {
+    if (--until_switch <= 0) {
+      s.use(motions[rng() % motions.size()]);
+      until_switch = 10 + int(rng() % 110);
+      time = 0.0f;
+      if (rng() % 4 == 0) {
+        time = float(rng() % 120);
+        mmd_physics_reset(*s.physics);
+      }
+    }
+    s.step(time);
+    time = time + 1.0f > float(s.motion.last_frame) ? 0.0f : time + 1.0f;
+    for (int k = 1; k <= 4; ++k) {
+      glm::mat4 w, t;
+      mmd_physics_body_world(*s.physics, k, w);
+      mmd_physics_body_target(*s.physics, k, t);
+      const glm::vec3 p(w[3]);
+      ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << frame;
+      ASSERT_LE(glm::distance(p, glm::vec3(t[3])), bound) << frame;
+    }
+    for (const glm::mat4& w : s.pose.world) ASSERT_TRUE(std::isfinite(w[3][0] + w[3][1] + w[3][2])) << frame;
+  }
+  const MmdPhysicsInfo info = mmd_physics_info(*s.physics);
+  EXPECT_LT(info.runaways, 10);  // the guard may catch a rare one; the checks above are what must hold
+  std::printf("soak: %lld resets, %lld runaways\n", static_cast<long long>(info.resets),
+              static_cast<long long>(info.runaways));
+}
+
+}  // namespace
