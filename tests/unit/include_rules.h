@@ -5,7 +5,7 @@
 #include <string>
 
 // The game library's folders under src/.
-inline constexpr const char* GAME_FOLDERS[] = {"app", "base", "match", "boxer", "view", "replay", "audio"};
+inline constexpr const char* GAME_FOLDERS[] = {"app", "base", "match", "boxer", "view", "replay", "audio", "ai", "net"};
 
 // The headers of the C++ standard library (C++20), the C ones in their <cxxx> form.
 inline const std::set<std::string>& standard_headers() {
