@@ -6,6 +6,7 @@
 
 #include "base/settings.h"
 #include "audio/sound_bank.h"
+#include "game_fixture.h"
 #include "kit_record.h"
 #include "platform/kit.h"
 
@@ -29,15 +30,7 @@ const Expected LOAD_ORDER[] = {
     {"sound/se/select/decide.wav", 25, false},
 };
 
-class SoundBankTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rec::reset();
-    release_sound_bank();
-    settings = Settings{};
-  }
-  void TearDown() override { release_sound_bank(); }
-};
+class SoundBankTest : public GameTest {};
 
 TEST_F(SoundBankTest, LoadsEveryFileInOrderIntoItsSlotThenSetsVolumes) {
   settings.VOICE_VOLUME = 100;

@@ -6,6 +6,7 @@
 
 #include "base/settings.h"
 #include "audio/music.h"
+#include "game_fixture.h"
 #include "kit_record.h"
 #include "platform/kit.h"
 
@@ -23,15 +24,7 @@ std::vector<std::string> loaded_paths() {
   return paths;
 }
 
-class MusicTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    rec::reset();
-    release_music_list();
-    settings = Settings{};
-  }
-  void TearDown() override { release_music_list(); }
-};
+class MusicTest : public GameTest {};
 
 TEST_F(MusicTest, ListsMp3TracksFirstThenOggUpToFifty) {
   struct Case {

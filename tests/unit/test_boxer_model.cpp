@@ -7,16 +7,17 @@
 #include "audio/sound_bank.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
+#include "game_fixture.h"
 #include "kit_record.h"
 #include "platform/kit.h"
 
 namespace {
 
 // A fresh log, fresh models and boxers, and a sound bank whose slots hold live handles named after their slot.
-class BoxerModelTest : public ::testing::Test {
+class BoxerModelTest : public GameTest {
  protected:
   void SetUp() override {
-    rec::reset();
+    GameTest::SetUp();
     for (int side = 1; side <= 2; ++side) {
       boxers[side] = Boxer{};
       boxers[side].side = int8_t(side);
@@ -29,7 +30,10 @@ class BoxerModelTest : public ::testing::Test {
     saved_slots = sound_bank.slots;
     sound_bank.slots = slots;
   }
-  void TearDown() override { sound_bank.slots = saved_slots; }
+  void TearDown() override {
+    sound_bank.slots = saved_slots;  // the slots are the test's own, not the bank's table
+    GameTest::TearDown();
+  }
 
   // Slots played so far, in order, read back from the kit's play calls.
   std::vector<int32_t> played() const {
