@@ -19,6 +19,7 @@ int game_main() {
   kit_set_clip_range(1.0f, 100.0f);
   kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
   kit_set_lighting(0);
+  kit_set_scene_scale(settings.SCENE_SCALE);
   run_frame_loop();
   kit_end();
   return 0;

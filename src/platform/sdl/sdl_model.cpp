@@ -57,6 +57,7 @@ void sdlk_update_pose(SdlkModel& model) {
     mmd_pose_evaluate(model.rig, nullptr, nullptr, 0.0f, model.pose);
   }
   model.pose_dirty = false;
+  model.skin_dirty = true;
 }
 
 glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
@@ -159,6 +160,7 @@ bool sdlk_draw_model_pose(KitModel model, const MmdPose& pose) {
       pose.morph_weight.size() != m->rig.morphs.size())
     return false;
   m->pose = pose;
+  m->skin_dirty = true;
   sdlk_model_draw(*m);
   m->pose_dirty = true;
   return true;

@@ -252,6 +252,7 @@ void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* 
   if (font == nullptr || text == nullptr || text[0] == '\0' || !sdlk_gl_ready() || !program_ready()) return;
   const CachedText& c = cached(*font, text);
   if (c.texture == 0) return;
+  sdlk_begin_2d();
   const float l = static_cast<float>(x), r = static_cast<float>(x + c.width);
   const float top = static_cast<float>(y), b = static_cast<float>(y + c.height);
   const float quad[] = {l, top, 0, 0, r, top, 1, 0, r, b, 1, 1, l, top, 0, 0, r, b, 1, 1, l, b, 0, 1};
