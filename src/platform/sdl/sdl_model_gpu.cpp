@@ -206,8 +206,8 @@ void upload_skinned(SdlkModel& model) {
   sdlk_skin_model(model);
   const size_t n = model.mesh.position.size();
   const GLsizeiptr half = GLsizeiptr(n * sizeof(glm::vec3));
+  // Into the same storage every frame: fresh storage would cost the software renderer new pages each time.
   glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
-  glBufferData(GL_ARRAY_BUFFER, half * 2, nullptr, GL_STREAM_DRAW);  // fresh storage: no wait for the last frame
   glBufferSubData(GL_ARRAY_BUFFER, 0, half, model.skinned_position.data());
   glBufferSubData(GL_ARRAY_BUFFER, half, half, model.skinned_normal.data());
   const bool morphed = model.pose.vertex_morphs_active;
