@@ -120,6 +120,44 @@ TEST_F(SdlScene, AutomaticScaleStaysBetweenHalfAndFull) {
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
 }
 
+// A 2D frame the same as the one on show is neither drawn nor shown again; any change, a read or 3D drawing in
+// between, or a window that lost its picture draws it again, with the same pixels as drawing at once.
+TEST_F(SdlScene, FrameLikeTheOneOnShowIsNotDrawnAgain) {
+  const KitFont font = kit_create_font("", 20, 1, 1);
+  auto frame = [font](uint32_t colour, bool read, bool line) {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    kit_fill_rect(10, 10, 60, 60, colour);
+    kit_draw_text(100, 100, 0xFF0000, font, "ZELVANO", 0x000000);
+    kit_draw_text_default(100, 200, 0x0000FF, "1.00");
+    if (read) EXPECT_EQ(rgb_at(10, 10), colour);
+    if (line) kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
+    const int64_t before = sdlk_frames_unchanged();
+    kit_present();
+    return sdlk_frames_unchanged() - before;
+  };
+  struct Step { const char* what; uint32_t colour; bool read, line, forget; int64_t skipped; };
+  const Step steps[] = {
+      {"first", 0x00FF00, false, false, false, 0}, {"same again", 0x00FF00, false, false, false, 1},
+      {"and again", 0x00FF00, false, false, false, 1}, {"another colour", 0x0000FF, false, false, false, 0},
+      {"same as the last", 0x0000FF, false, false, false, 1}, {"read in between", 0x0000FF, true, false, false, 0},
+      {"same as the read one", 0x0000FF, false, false, false, 1}, {"with a 3D line", 0x0000FF, false, true, false, 0},
+      {"2D only again", 0x0000FF, false, false, false, 0}, {"window exposed", 0x0000FF, false, false, true, 0},
+  };
+  for (const Step& s : steps) {
+    if (s.forget) sdlk_forget_shown();
+    EXPECT_EQ(frame(s.colour, s.read, s.line), s.skipped) << s.what;
+  }
+  // Drawn from the list, the picture is the one drawn at once: a rectangle's exact edges, text in its colours.
+  kit_clear_screen();
+  kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+  kit_fill_rect(10, 10, 60, 60, 0x00FF00);
+  EXPECT_EQ(rgb_at(10, 10), 0x00FF00u);
+  EXPECT_EQ(rgb_at(59, 59), 0x00FF00u);
+  EXPECT_EQ(rgb_at(60, 60), 0xFFFFFFu);
+  kit_present();
+}
+
 // Two models naming the same texture file hold one texture, loaded once.
 TEST_F(SdlScene, ModelsNamingTheSameTextureFileShareIt) {
   const KitModel a = load("a.pmx", box_model(BoxOptions{}));

@@ -172,6 +172,14 @@ GLuint sdlk_upload_texture(SDL_Surface* surface) {
 // ---------------------------------------------------------------- the kit's drawing
 
 void kit_clear_screen() {
+  if (!sdlk_keep_clear()) sdlk_draw_clear();
+}
+
+void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+  if (!sdlk_keep_fill(x1, y1, x2, y2, colour)) sdlk_draw_fill(x1, y1, x2, y2, colour);
+}
+
+void sdlk_draw_clear() {
   if (!sdlk_gl_ready()) return;
   sdlk_scene_cleared(glm::vec3(0.0f));
   sdlk_bind_frame_target();
@@ -183,7 +191,7 @@ void kit_clear_screen() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   if (x1 == x2 || y1 == y2 || !flat_ready()) return;
   const glm::ivec2 size = sdlk_frame_size();
   if (sdlk_scene_untouched() && std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= size.x &&

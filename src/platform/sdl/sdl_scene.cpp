@@ -173,6 +173,7 @@ void sdlk_begin_2d() {
 }
 
 void sdlk_begin_3d() {
+  sdlk_draw_kept();
   sc.drew_3d = true;
   if (sc.scale >= 1.0f) {
     if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;

@@ -97,6 +97,9 @@ void handle_window_event(const SDL_WindowEvent& e) {
   if (e.event == SDL_WINDOWEVENT_CLOSE) w.quit = true;
   if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) w.focused = true;
   if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) w.focused = false;
+  // The window may have lost its picture: the next frame is drawn and shown even if it is the same.
+  if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_SHOWN)
+    sdlk_forget_shown();
 }
 
 }  // namespace
@@ -129,6 +132,7 @@ bool sdlk_read_pixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8
   if (!sdlk_gl_ready() || rgba == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > w.width ||
       y + height > w.height)
     return false;
+  sdlk_draw_kept();
   sdlk_scene_finish();
   sdlk_bind_frame_target();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -168,6 +172,9 @@ int32_t kit_init() {
   w.quit = false;
   w.focused = true;
   w.presents = 0;
+  w.last_present = 0;
+  w.waited_ms = 0.0;
+  sdlk_forget_shown();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return fail_init(SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
@@ -224,8 +231,27 @@ void kit_end() {
 
 // ---------------------------------------------------------------- frames and the message pump
 
+namespace {
+
+// The frame's busy time (since the last present, less what the kit's waits took) to the scene scale.
+void frame_done() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double since =
+      w.last_present == 0 ? 0.0 : double(now - w.last_present) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  sdlk_scene_frame_done(std::max(0.0, since - w.waited_ms));
+  w.last_present = now;
+  w.waited_ms = 0.0;
+}
+
+}  // namespace
+
 void kit_present() {
   if (!sdlk_gl_ready() || sdlk_x11_window_gone()) return;  // nothing left to show it in
+  if (sdlk_present_kept()) {  // the picture on show already
+    w.presents++;
+    frame_done();
+    return;
+  }
   sdlk_scene_finish();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(w.window, &dw, &dh);
@@ -248,12 +274,7 @@ void kit_present() {
                     (sw == w.width && sh == w.height) ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(w.window);
   w.presents++;
-  // The frame's busy time: since the last present, less what the kit's waits took.
-  const Uint64 now = SDL_GetPerformanceCounter();
-  const double since = w.last_present == 0 ? 0.0 : double(now - w.last_present) * 1000.0 / double(SDL_GetPerformanceFrequency());
-  sdlk_scene_frame_done(std::max(0.0, since - w.waited_ms));
-  w.last_present = now;
-  w.waited_ms = 0.0;
+  frame_done();
   sdlk_bind_frame_target();
 }
 
