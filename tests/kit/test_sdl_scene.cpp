@@ -84,8 +84,11 @@ TEST_F(SdlScene, HalfScaleKeepsTwoDSharpAndTheDrawingOrder) {
     int dark = 0;
     for (int y = 0; y < 300; ++y)
       if (rgb_at(600, y) != 0xFFFFFFu) dark++;
-    if (c.sharp_line) EXPECT_EQ(dark, 1) << c.percent;
-    else EXPECT_GE(dark, 2) << c.percent;
+    if (c.sharp_line) {
+      EXPECT_EQ(dark, 1) << c.percent;
+    } else {
+      EXPECT_GE(dark, 2) << c.percent;
+    }
     // The rectangle's edges are exact at any scale.
     EXPECT_EQ(rgb_at(100, 450), 0xFF8080u) << c.percent;
     EXPECT_EQ(rgb_at(300, 550), 0xFF8080u) << c.percent;
@@ -130,7 +133,9 @@ TEST_F(SdlScene, FrameLikeTheOneOnShowIsNotDrawnAgain) {
     kit_fill_rect(10, 10, 60, 60, colour);
     kit_draw_text(100, 100, 0xFF0000, font, "ZELVANO", 0x000000);
     kit_draw_text_default(100, 200, 0x0000FF, "1.00");
-    if (read) EXPECT_EQ(rgb_at(10, 10), colour);
+    if (read) {
+      EXPECT_EQ(rgb_at(10, 10), colour);
+    }
     if (line) kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
     const int64_t before = sdlk_frames_unchanged();
     kit_present();

@@ -11,7 +11,9 @@ namespace {
 
 // One kept call.
 struct Op {
-  enum Kind { Clear, Fill, Text } kind;
+  enum Kind { Clear, Fill, Text };
+  explicit Op(Kind k) : kind(k) {}
+  Kind kind;                               // which call
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangle corners; text: its top-left in x1, y1
   uint32_t colour = 0, edge = 0;           // fill or text colour; text's outline colour
   int32_t font = -1;                       // text: the font handle, -1 the default font
@@ -49,30 +51,39 @@ bool sdlk_keep_clear() {
   fl.keeping = true;
   fl.drawn = false;
   fl.ops.clear();  // a clear wipes whatever came before it in the frame
-  fl.ops.push_back(Op{Op::Clear});
+  fl.ops.push_back(Op(Op::Clear));
   return true;
 }
 
 bool sdlk_keep_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
-  if (!fl.keeping) return false;
-  Op op{Op::Fill};
+  if (!fl.keeping) {
+    fl.drawn = false;  // drawn at once: the picture is more than the list
+    return false;
+  }
+  Op op(Op::Fill);
   op.x1 = x1, op.y1 = y1, op.x2 = x2, op.y2 = y2, op.colour = colour;
   fl.ops.push_back(op);
   return true;
 }
 
 bool sdlk_keep_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge) {
-  if (!fl.keeping) return false;
-  Op op{Op::Text};
+  if (!fl.keeping) {
+    fl.drawn = false;
+    return false;
+  }
+  Op op(Op::Text);
   op.x1 = x, op.y1 = y, op.colour = colour, op.edge = edge, op.font = font, op.text = text ? text : "";
   fl.ops.push_back(op);
   return true;
 }
 
-void sdlk_draw_kept() {
-  if (!fl.keeping) return;
+void sdlk_draw_kept(bool more_drawing) {
+  if (!fl.keeping) {
+    if (more_drawing) fl.drawn = false;
+    return;
+  }
   fl.keeping = false;
-  fl.drawn = true;
+  fl.drawn = !more_drawing;  // after a read alone the picture is still the list's
   draw_ops();
 }
 
@@ -83,7 +94,7 @@ bool sdlk_present_kept() {
     return true;  // the same picture as on show
   }
   const bool whole_list = fl.keeping || fl.drawn;  // the frame was 2D from its clear on
-  sdlk_draw_kept();
+  sdlk_draw_kept(false);
   fl.shown_valid = whole_list;
   if (whole_list) fl.shown = fl.ops;
   fl.drawn = false;

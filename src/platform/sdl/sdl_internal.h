@@ -52,13 +52,13 @@ glm::ivec2 sdlk_frame_size();
 
 // The list of a 2D frame (sdl_frame_list.cpp). kit_clear_screen, kit_fill_rect and the text calls offer their call
 // to the list first (true: kept, draw nothing now); sdlk_draw_kept draws what is kept and stops keeping for the rest
-// of the frame (every other drawing and every read calls it first); kit_present calls sdlk_present_kept, true when
+// of the frame (every other drawing calls it first with true, every read with false); kit_present calls sdlk_present_kept, true when
 // the frame's picture is the one already on show (nothing to draw or show). sdlk_forget_shown: the window lost its
 // picture (exposed, resized).
 bool sdlk_keep_clear();
 bool sdlk_keep_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 bool sdlk_keep_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge);
-void sdlk_draw_kept();
+void sdlk_draw_kept(bool more_drawing);  // true: other drawing follows (the picture is more than the list)
 bool sdlk_present_kept();
 void sdlk_forget_shown();
 int64_t sdlk_frames_unchanged();  // frames presented so far without drawing (for tests and benchmarks)

@@ -173,7 +173,7 @@ void sdlk_begin_2d() {
 }
 
 void sdlk_begin_3d() {
-  sdlk_draw_kept();
+  sdlk_draw_kept(true);
   sc.drew_3d = true;
   if (sc.scale >= 1.0f) {
     if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;

@@ -132,7 +132,7 @@ bool sdlk_read_pixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8
   if (!sdlk_gl_ready() || rgba == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > w.width ||
       y + height > w.height)
     return false;
-  sdlk_draw_kept();
+  sdlk_draw_kept(false);
   sdlk_scene_finish();
   sdlk_bind_frame_target();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
