@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <ctime>
 #include <string>
 
@@ -30,8 +31,8 @@ double cpu_ms(clockid_t clock) {
 int main(int argc, char** argv) {
   std::string font_file = argc > 1 ? argv[1] : "/usr/share/fonts/truetype/dotgothic16/DotGothic16-Regular.ttf";
   const int frames = argc > 2 ? std::atoi(argv[2]) : 300;
-  char pattern[] = "/tmp/kdz-bench-title-XXXXXX";
-  if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return 1;
+  std::string pattern = (std::filesystem::temp_directory_path() / "kdz-bench-title-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) return 1;
   const std::string work_dir = pattern;
   if (std::system(("mkdir -p font/FAMania && cp '" + font_file + "' font/FAMania/FAMania2.6.TTF").c_str()) != 0)
     return 1;
