@@ -32,6 +32,7 @@ int game_main(int argc, char** argv) {
   kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
   kit_set_lighting(0);
   kit_set_model_physics(settings.MODEL_PHYSICS != 0 ? 1 : 0);
+  kit_set_scene_scale(settings.SCENE_SCALE);
   run_frame_loop(request.mode != 0 ? &request : nullptr);
   kit_end();
   return 0;

@@ -133,6 +133,7 @@ void read_settings(const char* path) {
   settings.VOICE_VOLUME = read_ini_int("General", "VOICE_VOLUME", 0, path);
   settings.SHOW_FPS = read_ini_int("General", "SHOW_FPS", 0, path);
   settings.MODEL_PHYSICS = read_ini_int("General", "MODEL_PHYSICS", 1, path);
+  settings.SCENE_SCALE = read_ini_int("General", "SCENE_SCALE", 0, path);
   settings.PLAYER_HP[0] = 0;
   settings.PLAYER_HP[1] = read_ini_int("Gameplay", "PLAYER1_HP", 0, path);
   settings.PLAYER_HP[2] = read_ini_int("Gameplay", "PLAYER2_HP", 0, path);

@@ -10,6 +10,7 @@ struct Settings {
   int32_t VOICE_VOLUME;  // [General] announcer's voices, percent
   int32_t SHOW_FPS;      // [General] non-zero: the frame-rate overlay is drawn
   int32_t MODEL_PHYSICS; // [General] 0: the models' hair, cloth and accessories keep their motion pose (no physics)
+  int32_t SCENE_SCALE;   // [General] the 3D picture's resolution in percent (50 to 100); 0: chosen while playing
   int32_t PLAYER_HP[3];  // [Gameplay] starting hit points by side: [1] PLAYER1_HP (Red), [2] PLAYER2_HP (Blue)
   int32_t MOVE_CAMERA;   // [Gameplay] non-zero: heavy blows start the special camera shots
   int32_t SHOW_EFFECT;   // [Gameplay] non-zero: hit and guard sparks are drawn

@@ -16,6 +16,10 @@ void kit_clear_screen();
 void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
 // Makes the back buffer visible.
 void kit_present();
+// The internal resolution of the 3D drawing, in percent of the screen: 50 to 100 fixes it (a lower 3D picture is
+// scaled up; 2D drawing and text stay at full resolution); 0 or less lets the kit choose it between 50 and 100 from
+// how long frames take. Values between 1 and 49 give 50, above 100 give 100. Before any call: 100.
+void kit_set_scene_scale(int32_t percent);
 
 // ---- fonts and text ----
 

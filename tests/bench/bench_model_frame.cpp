@@ -1,8 +1,10 @@
 // Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
-// CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen.
+// CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen, at the full
+// scene scale and with the automatic one. Usage: bench_model_frame [--figures-only] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -123,15 +125,23 @@ void battle_frame_figures() {
     sdlk_read_pixels(400, 300, 1, 1, px);  // waits for the frame to be rendered
     kit_present();
   };
-  for (int i = 0; i < 10; ++i) frame();
-  constexpr int FRAMES = 120;
-  const double c0 = thread_cpu_ms(), p0 = process_cpu_ms();
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < FRAMES; ++i) frame();
-  const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-  std::printf("battle frame, two models drawn (%d frames): wall %.2f ms, main thread CPU %.2f ms, process CPU %.2f ms "
-              "per frame\n", FRAMES, wall / FRAMES, (thread_cpu_ms() - c0) / FRAMES,
-              (process_cpu_ms() - p0) / FRAMES);
+  const int cores = std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
+  for (int percent : {100, 0}) {
+    kit_set_scene_scale(percent);
+    for (int i = 0; i < 60; ++i) frame();  // the automatic scale settles
+    constexpr int FRAMES = 120;
+    const double c0 = thread_cpu_ms(), p0 = process_cpu_ms();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < FRAMES; ++i) frame();
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const double main_ms = (thread_cpu_ms() - c0) / FRAMES, process_ms = (process_cpu_ms() - p0) / FRAMES;
+    // On a quiet machine a frame takes at least the main thread's CPU and the process's CPU shared over the cores.
+    const double quiet_ms = std::max(main_ms, process_ms / cores);
+    std::printf("battle frame, two models drawn, scene scale %s (now %.0f%%, %d frames): wall %.2f ms, main thread "
+                "CPU %.2f ms, process CPU %.2f ms per frame; on a quiet machine about %.1f frames a second\n",
+                percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f, FRAMES, wall / FRAMES, main_ms,
+                process_ms, 1000.0 / quiet_ms);
+  }
   kit_end();
 }
 
@@ -144,9 +154,12 @@ int main(int argc, char** argv) {
       !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
       !load(models[1], "player_blue", 1))
     return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
+  if (!figures_only) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
   battle_frame_figures();
   (void)std::system(("rm -rf '" + folder + "'").c_str());
   return 0;

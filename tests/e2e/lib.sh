@@ -4,7 +4,7 @@
 #   . "$(dirname "$0")/lib.sh"
 #   e2e_init "$@"            # checks the tools, makes $WORK (a temporary working folder), cleans up on exit
 #   e2e_start_xvfb           # a private X server on a display it picks itself; exports DISPLAY
-#   e2e_write_ini SHOW_FPS=1 # option.ini in $WORK (keys not given are 0; FULL_SCREEN is 0)
+#   e2e_write_ini SHOW_FPS=1 # option.ini in $WORK (keys not given are 0; SCENE_SCALE is 100: pictures at full scale)
 #   e2e_start_game           # the game in $WORK under timeout -k; GAME_PID
 #   e2e_wait_window          # WINDOW: the game's window id
 #   e2e_key Escape           # keys through XTEST to the focused game window
@@ -70,12 +70,12 @@ e2e_copy_assets() {
 # e2e_write_ini [KEY=VALUE ...]: writes $WORK/option.ini with every key 0 unless given.
 e2e_write_ini() {
   local k v line
-  declare -A vals=([FULL_SCREEN]=0 [BGM_VOLUME]=0 [SE_VOLUME]=0 [VOICE_VOLUME]=0 [SHOW_FPS]=0
+  declare -A vals=([FULL_SCREEN]=0 [BGM_VOLUME]=0 [SE_VOLUME]=0 [VOICE_VOLUME]=0 [SHOW_FPS]=0 [SCENE_SCALE]=100
     [PLAYER1_HP]=1000 [PLAYER2_HP]=1000 [MOVE_CAMERA]=0 [SHOW_EFFECT]=0)
   for line in "$@"; do k=${line%%=*}; v=${line#*=}; vals[$k]=$v; done
   {
     echo "[General]"
-    for k in FULL_SCREEN BGM_VOLUME SE_VOLUME VOICE_VOLUME SHOW_FPS; do echo "$k=${vals[$k]}"; done
+    for k in FULL_SCREEN BGM_VOLUME SE_VOLUME VOICE_VOLUME SHOW_FPS SCENE_SCALE; do echo "$k=${vals[$k]}"; done
     echo "[Gameplay]"
     for k in PLAYER1_HP PLAYER2_HP MOVE_CAMERA SHOW_EFFECT; do echo "$k=${vals[$k]}"; done
   } > "$WORK/option.ini"

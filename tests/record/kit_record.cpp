@@ -198,6 +198,7 @@ void kit_clear_screen() { note("clear_screen"); }
 void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   note("fill_rect", {double(x1), double(y1), double(x2), double(y2), double(colour)});
 }
+void kit_set_scene_scale(int32_t percent) { note("set_scene_scale", {double(percent)}); }
 void kit_present() { note("present"); r.frame++; if (r.frame_cost) advance(r.frame_cost); }
 int32_t kit_add_private_font(const char* path) { note("add_private_font", {}, path ? path : ""); return loads(path) ? 1 : 0; }
 int32_t kit_remove_private_font(const char* path) { note("remove_private_font", {}, path ? path : ""); return r.remove_font_result; }

@@ -33,7 +33,7 @@ TEST_F(ShellTest, StartUpCallsTheKitInItsOrderAndEndsIt) {
   const auto& calls = rec::calls();
   const std::vector<std::string> start = {"set_log", "set_windowed", "set_screen_mode", "set_window_text", "init",
                                           "set_always_run", "select_back_buffer", "set_clip_range", "set_camera",
-                                          "set_lighting", "set_model_physics", "joypad_count"};
+                                          "set_lighting", "set_model_physics", "set_scene_scale", "joypad_count"};
   ASSERT_GE(calls.size(), start.size());
   for (size_t i = 0; i < start.size(); i++) EXPECT_EQ(calls[i].op, start[i]) << i;
   EXPECT_EQ(calls[0].args, std::vector<double>{0});
@@ -45,6 +45,7 @@ TEST_F(ShellTest, StartUpCallsTheKitInItsOrderAndEndsIt) {
   EXPECT_EQ(calls[7].args, (std::vector<double>{1.0, 100.0}));
   EXPECT_EQ(calls[8].args, (std::vector<double>{-20.0, 8.5, 0.0, 0.0, 8.5, 0.0}));
   EXPECT_EQ(calls[9].args, std::vector<double>{0});
+  EXPECT_EQ(calls[10].args, std::vector<double>{0});  // no SCENE_SCALE in the file: automatic
   EXPECT_EQ(calls.back().op, "end");
   EXPECT_EQ(count_of("present"), 0);
   EXPECT_EQ(count_of("end"), 1);
@@ -63,6 +64,24 @@ TEST_F(ShellTest, OnlyFullScreenZeroAsksForAWindow) {
     rec::close_window_at(0);
     ASSERT_EQ(run_game(c.ini), 0) << c.ini;
     EXPECT_EQ(count_of("set_windowed"), c.windowed ? 1 : 0) << c.ini;
+  }
+}
+
+TEST_F(ShellTest, SceneScaleSettingGoesToTheKitAsWritten) {
+  struct Case { const char* ini; double percent; };
+  const Case cases[] = {
+    {"[General]\nSCENE_SCALE=100\n", 100}, {"[General]\nSCENE_SCALE=60\n", 60}, {"[General]\nSCENE_SCALE=0\n", 0},
+    {"[Gameplay]\nSCENE_SCALE=70\n", 0},  // another section's key is not the setting
+    {"", 0},                               // no option.ini at all: automatic
+  };
+  for (const auto& c : cases) {
+    rec::reset();
+    rec::remove_path("option.ini");
+    rec::close_window_at(0);
+    ASSERT_EQ(run_game(c.ini), 0) << c.ini;
+    const auto calls = rec::calls_of("set_scene_scale");
+    ASSERT_EQ(calls.size(), 1u) << c.ini;
+    EXPECT_EQ(calls[0].args, std::vector<double>{c.percent}) << c.ini;
   }
 }
 

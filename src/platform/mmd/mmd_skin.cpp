@@ -1,4 +1,5 @@
 // Skinning data from a PMX model, vertex and UV morphs, and CPU skinning (BDEF1/2/4, SDEF; QDEF as BDEF4).
+#include <algorithm>
 #include <cmath>
 
 #include "platform/mmd/pose.h"
@@ -90,9 +91,14 @@ void mmd_morph_vertices(const MmdRig& rig, const MmdPose& pose, const MmdMesh& m
 
 void mmd_skin(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* position, glm::vec3* out_position,
               glm::vec3* out_normal) {
-  size_t n = mesh.position.size();
+  mmd_skin_range(mesh, pose, position, out_position, out_normal, 0, mesh.position.size());
+}
+
+void mmd_skin_range(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* position, glm::vec3* out_position,
+                    glm::vec3* out_normal, size_t first, size_t end) {
+  end = std::min(end, mesh.position.size());
   const int32_t nb = int32_t(pose.skin.size());
-  for (size_t i = 0; i < n; ++i) {
+  for (size_t i = first; i < end; ++i) {
     const glm::ivec4 b = mesh.bone[i];
     const glm::vec4 w = mesh.weight[i];
     const glm::vec3 p = position[i];

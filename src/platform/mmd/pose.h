@@ -117,3 +117,7 @@ void mmd_morph_vertices(const MmdRig& rig, const MmdPose& pose, const MmdMesh& m
 // CPU skinning of `position` (bind pose, perhaps morphed) and the mesh normals into out_* (count = mesh size).
 void mmd_skin(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* position, glm::vec3* out_position,
               glm::vec3* out_normal);
+// The same for vertices first .. end - 1 only (end is cut to the mesh size); ranges that do not overlap may be
+// skinned on different threads at once.
+void mmd_skin_range(const MmdMesh& mesh, const MmdPose& pose, const glm::vec3* position, glm::vec3* out_position,
+                    glm::vec3* out_normal, size_t first, size_t end);

@@ -24,6 +24,7 @@ void kit_message_box(const char*) {}
 void kit_clear_screen() {}
 void kit_fill_rect(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
 void kit_present() {}
+void kit_set_scene_scale(int32_t) {}
 int32_t kit_add_private_font(const char*) { return 0; }
 int32_t kit_remove_private_font(const char*) { return 0; }
 KitFont kit_create_font(const char*, int32_t, int32_t, int32_t) { return NO_FONT; }

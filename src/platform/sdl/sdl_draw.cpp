@@ -1,6 +1,7 @@
 // The SDL kit's plain drawing: clearing, filled rectangles, the 3D camera and clip range, 3D lines; GL helpers.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -171,7 +172,16 @@ GLuint sdlk_upload_texture(SDL_Surface* surface) {
 // ---------------------------------------------------------------- the kit's drawing
 
 void kit_clear_screen() {
+  if (!sdlk_keep_clear()) sdlk_draw_clear();
+}
+
+void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+  if (!sdlk_keep_fill(x1, y1, x2, y2, colour)) sdlk_draw_fill(x1, y1, x2, y2, colour);
+}
+
+void sdlk_draw_clear() {
   if (!sdlk_gl_ready()) return;
+  sdlk_scene_cleared(glm::vec3(0.0f));
   sdlk_bind_frame_target();
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -181,8 +191,21 @@ void kit_clear_screen() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
+void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
   if (x1 == x2 || y1 == y2 || !flat_ready()) return;
+  const glm::ivec2 size = sdlk_frame_size();
+  if (sdlk_scene_untouched() && std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= size.x &&
+      std::max(y1, y2) >= size.y) {
+    // The whole screen right after the clear: the same pixels as clearing to the colour, which costs far less.
+    const glm::vec3 c = sdlk_rgb(colour);
+    sdlk_scene_cleared(c);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(c.r, c.g, c.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    return;
+  }
+  sdlk_begin_2d();
   float l = static_cast<float>(x1 < x2 ? x1 : x2), r = static_cast<float>(x1 < x2 ? x2 : x1);
   float t = static_cast<float>(y1 < y2 ? y1 : y2), b = static_cast<float>(y1 < y2 ? y2 : y1);
   const float quad[] = {l, t, 0, r, t, 0, r, b, 0, l, t, 0, r, b, 0, l, b, 0};
@@ -210,6 +233,7 @@ void kit_set_clip_range(float near_z, float far_z) {
 
 void kit_draw_line3d(KitVec3 from, KitVec3 to, uint32_t colour) {
   if (!flat_ready()) return;
+  sdlk_begin_3d();
   const float line[] = {from.x, from.y, from.z, to.x, to.y, to.z};
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);

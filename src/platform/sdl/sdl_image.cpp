@@ -182,6 +182,7 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
                         int32_t transparent, int32_t mirror) {
   const Image* im = image_of(image.id);
   if (im == nullptr || !billboard_ready()) return;
+  sdlk_begin_3d();
   const glm::mat4& view = sdlk_view();
   // The camera's right and up directions in the world: the first two rows of the view's rotation.
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]);

@@ -45,8 +45,42 @@ GLuint sdlk_upload_texture(SDL_Surface* surface);
 // again keeps one entry. A file registers when it first creates something, so nothing runs before main.
 void sdlk_on_end(void (*release)());
 
-// Binds the frame target and sets the viewport to it.
+// Binds the frame target and sets the viewport to it (the scene target while 3D drawing goes there).
 void sdlk_bind_frame_target();
+// The frame target's size in pixels.
+glm::ivec2 sdlk_frame_size();
+
+// The list of a 2D frame (sdl_frame_list.cpp). kit_clear_screen, kit_fill_rect and the text calls offer their call
+// to the list first (true: kept, draw nothing now); sdlk_draw_kept draws what is kept and stops keeping for the rest
+// of the frame (every other drawing calls it first with true, every read with false); kit_present calls sdlk_present_kept, true when
+// the frame's picture is the one already on show (nothing to draw or show). sdlk_forget_shown: the window lost its
+// picture (exposed, resized).
+bool sdlk_keep_clear();
+bool sdlk_keep_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
+bool sdlk_keep_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge);
+void sdlk_draw_kept(bool more_drawing);  // true: other drawing follows (the picture is more than the list)
+bool sdlk_present_kept();
+void sdlk_forget_shown();
+int64_t sdlk_frames_unchanged();  // frames presented so far without drawing (for tests and benchmarks)
+// The drawing behind those calls: clear, a filled rectangle, text in a font (-1: the default font, no outline).
+void sdlk_draw_clear();
+void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour);
+void sdlk_draw_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge);
+
+// The scene scale (sdl_scene.cpp). kit_clear_screen tells it of the clear and its colour; every 2D drawing calls
+// sdlk_begin_2d and every 3D drawing sdlk_begin_3d before it draws (either may bind another target);
+// sdlk_scene_finish brings the scene into the frame target before a read or present; kit_present reports the
+// frame's busy time (wall milliseconds not spent in the kit's waits) through sdlk_scene_frame_done.
+void sdlk_scene_cleared(glm::vec3 colour);
+bool sdlk_scene_untouched();  // cleared and nothing drawn since
+void sdlk_begin_2d();
+void sdlk_begin_3d();
+void sdlk_scene_finish();
+void sdlk_scene_frame_done(double busy_ms);
+bool sdlk_scene_bound();      // 3D drawing goes into the scene target now
+void sdlk_scene_bind();       // binds the scene target with its viewport
+float sdlk_scene_scale();     // the scale of the target 3D drawing goes into now (1: the frame target)
+float sdlk_scene_current_scale();  // the scale the next frame's 3D drawing takes (for benchmarks and tests)
 // Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
 // rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
 // for a rectangle outside the screen.

@@ -98,6 +98,7 @@ void sdlk_update_pose(SdlkModel& model) {
     mmd_pose_evaluate(model.rig, nullptr, nullptr, 0.0f, model.pose, &switches);
   }
   model.pose_dirty = false;
+  model.skin_dirty = true;
 }
 
 void kit_set_model_physics(int32_t on) {
@@ -218,6 +219,7 @@ bool sdlk_draw_model_pose(KitModel model, const MmdPose& pose) {
       pose.morph_weight.size() != m->rig.morphs.size())
     return false;
   m->pose = pose;
+  m->skin_dirty = true;
   sdlk_model_draw(*m);
   m->pose_dirty = true;
   return true;

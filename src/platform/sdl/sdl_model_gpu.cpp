@@ -1,6 +1,8 @@
-// The GL side of the kit's models: buffers, textures, the skinning shader, and drawing materials with their edges.
+// The GL side of the kit's models: buffers, shared textures, the shaders, and drawing materials with their edges.
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <string>
 
 #include "platform/sdl/sdl_image_file.h"
 #include "platform/sdl/sdl_internal.h"
@@ -12,66 +14,31 @@ namespace {
 // Width of an edge of size 1 at a vertex of edge scale 1, in screen pixels. Edges keep their width at any distance
 // (their push in model units grows with the distance), and an edge of any size above 0 is at least one pixel wide.
 constexpr float EDGE_PIXELS = 1.0f;
-// Texels of the bone buffer per bone: three rows of the skinning matrix, then the world rotation (x, y, z, w).
-constexpr int32_t TEXELS_PER_BONE = 4;
 
+// The vertices come skinned from the CPU (model space); the shader places them and pushes the edges out.
 const char* VERTEX_SRC = R"(#version 330 core
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
-layout(location = 3) in ivec4 a_bone;
-layout(location = 4) in vec4 a_weight;
-layout(location = 5) in vec3 a_sdef_c;
-layout(location = 6) in vec3 a_sdef_r0;
-layout(location = 7) in vec3 a_sdef_r1;
-layout(location = 8) in vec2 a_extra;  // x: edge scale, y: 1 for SDEF
-uniform samplerBuffer u_bones;
-uniform mat4 u_model;
-uniform mat4 u_view;
-uniform mat4 u_projection;
+layout(location = 3) in float a_edge_scale;
+uniform mat4 u_mvp;                    // model to clip space
+uniform mat3 u_model_view;             // model to view space, for the sphere map's normal
+uniform vec2 u_half_screen;            // half the target's size in pixels
 uniform float u_edge_px;               // > 0: the edge pass, pushed out this many pixels times the edge scale
 out vec2 v_uv;
 out vec2 v_sphere_uv;
 
-mat4 bone_matrix(int b) {
-  return transpose(mat4(texelFetch(u_bones, b * 4), texelFetch(u_bones, b * 4 + 1), texelFetch(u_bones, b * 4 + 2),
-                        vec4(0.0, 0.0, 0.0, 1.0)));
-}
-vec3 rotate(vec4 q, vec3 v) { return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v); }
-vec4 slerp(vec4 a, vec4 b, float t) {
-  float d = dot(a, b);
-  if (d < 0.0) { b = -b; d = -d; }
-  if (d > 0.9995) return normalize(mix(a, b, t));
-  float th = acos(d);
-  return (sin((1.0 - t) * th) * a + sin(t * th) * b) / sin(th);
-}
-
 void main() {
-  vec3 p;
-  vec3 n;
-  if (a_extra.y > 0.5) {
-    vec4 q = slerp(texelFetch(u_bones, a_bone.x * 4 + 3), texelFetch(u_bones, a_bone.y * 4 + 3), a_weight.y);
-    p = rotate(q, a_position - a_sdef_c) + (bone_matrix(a_bone.x) * vec4(a_sdef_r0, 1.0)).xyz * a_weight.x +
-        (bone_matrix(a_bone.y) * vec4(a_sdef_r1, 1.0)).xyz * a_weight.y;
-    n = rotate(q, a_normal);
-  } else {
-    mat4 m = bone_matrix(a_bone.x) * a_weight.x + bone_matrix(a_bone.y) * a_weight.y +
-             bone_matrix(a_bone.z) * a_weight.z + bone_matrix(a_bone.w) * a_weight.w;
-    p = (m * vec4(a_position, 1.0)).xyz;
-    n = mat3(m) * a_normal;
-  }
-  vec3 wn = mat3(u_model) * n;
-  gl_Position = u_projection * u_view * (u_model * vec4(p, 1.0));
+  gl_Position = u_mvp * vec4(a_position, 1.0);
   if (u_edge_px > 0.0) {
-    vec2 half_screen = vec2(400.0, 300.0);
-    vec2 d = (u_projection * u_view * vec4(wn, 0.0)).xy * half_screen;
+    vec2 d = (u_mvp * vec4(a_normal, 0.0)).xy * u_half_screen;
     float len = length(d);
     // At least one pixel wide, so a thin edge still closes around the outline instead of breaking into dots.
-    float width = u_edge_px * a_extra.x;
+    float width = u_edge_px * a_edge_scale;
     if (width > 0.0) width = max(width, 1.0);
-    if (len > 1e-6) gl_Position.xy += d / len * width / half_screen * gl_Position.w;
+    if (len > 1e-6) gl_Position.xy += d / len * width / u_half_screen * gl_Position.w;
   }
-  vec3 vn = mat3(u_view) * wn;
+  vec3 vn = u_model_view * a_normal;
   float l = length(vn);
   vn = l > 1e-6 ? vn / l : vec3(0.0, 0.0, -1.0);
   v_sphere_uv = vec2(vn.x * 0.5 + 0.5, 0.5 - vn.y * 0.5);
@@ -79,7 +46,9 @@ void main() {
 }
 )";
 
-const char* FRAGMENT_SRC = R"(#version 330 core
+// Two programs from one source: with TRANSLUCENT defined a fully transparent fragment is dropped; without it the
+// program writes every fragment, so the rasteriser may test depth before shading.
+const char* FRAGMENT_SRC = R"(
 in vec2 v_uv;
 in vec2 v_sphere_uv;
 uniform sampler2D u_texture;
@@ -102,54 +71,91 @@ void main() {
     if (u_sphere_mode == 1) c.rgb *= texture(u_sphere, v_sphere_uv).rgb * u_sphere_tint.rgb;
     else if (u_sphere_mode == 2) c.rgb += texture(u_sphere, v_sphere_uv).rgb * u_sphere_tint.rgb;
   }
+#ifdef TRANSLUCENT
   if (c.a <= 0.0) discard;
+#endif
   o_colour = vec4(clamp(c.rgb, 0.0, 1.0), clamp(c.a, 0.0, 1.0));
 }
 )";
 
-// The shared program and its uniform locations.
+// A program and its uniform locations.
 struct Program {
   GLuint id = 0;
-  GLint bones, model, view, projection, edge_px, texture, sphere, has_texture, sphere_mode, edge, diffuse,
+  GLint mvp, model_view, half_screen, edge_px, texture, sphere, has_texture, sphere_mode, edge, diffuse,
       texture_tint, sphere_tint, edge_color;
 };
-Program program;
+Program opaque, translucent;
 
-void release_program() {
-  if (program.id != 0) glDeleteProgram(program.id);
-  program = Program{};
+void release_programs() {
+  if (opaque.id != 0) glDeleteProgram(opaque.id);
+  if (translucent.id != 0) glDeleteProgram(translucent.id);
+  opaque = translucent = Program{};
+}
+
+bool make_program(Program& p, bool with_discard) {
+  const std::string fragment = std::string("#version 330 core\n") + (with_discard ? "#define TRANSLUCENT\n" : "") +
+                               FRAGMENT_SRC;
+  GLuint id = sdlk_compile_program("model", VERTEX_SRC, fragment.c_str());
+  if (id == 0) return false;
+  p.id = id;
+  auto loc = [id](const char* name) { return glGetUniformLocation(id, name); };
+  p.mvp = loc("u_mvp");
+  p.model_view = loc("u_model_view");
+  p.half_screen = loc("u_half_screen");
+  p.edge_px = loc("u_edge_px");
+  p.texture = loc("u_texture");
+  p.sphere = loc("u_sphere");
+  p.has_texture = loc("u_has_texture");
+  p.sphere_mode = loc("u_sphere_mode");
+  p.edge = loc("u_edge");
+  p.diffuse = loc("u_diffuse");
+  p.texture_tint = loc("u_texture_tint");
+  p.sphere_tint = loc("u_sphere_tint");
+  p.edge_color = loc("u_edge_color");
+  return true;
 }
 
 bool ensure_program() {
-  if (program.id != 0) return true;
-  GLuint id = sdlk_compile_program("model", VERTEX_SRC, FRAGMENT_SRC);
-  if (id == 0) return false;
-  sdlk_on_end(release_program);
-  program.id = id;
-  auto loc = [id](const char* name) { return glGetUniformLocation(id, name); };
-  program.bones = loc("u_bones");
-  program.model = loc("u_model");
-  program.view = loc("u_view");
-  program.projection = loc("u_projection");
-  program.edge_px = loc("u_edge_px");
-  program.texture = loc("u_texture");
-  program.sphere = loc("u_sphere");
-  program.has_texture = loc("u_has_texture");
-  program.sphere_mode = loc("u_sphere_mode");
-  program.edge = loc("u_edge");
-  program.diffuse = loc("u_diffuse");
-  program.texture_tint = loc("u_texture_tint");
-  program.sphere_tint = loc("u_sphere_tint");
-  program.edge_color = loc("u_edge_color");
+  if (opaque.id != 0) return true;
+  sdlk_on_end(release_programs);
+  if (!make_program(opaque, false) || !make_program(translucent, true)) {
+    release_programs();
+    return false;
+  }
   return true;
 }
+
+// Textures by the file they came from: two models that name the same files share them.
+struct SharedTexture {
+  GLuint id = 0;        // the GL texture
+  bool opaque = true;   // no texel has alpha below 255
+  int32_t users = 0;    // models holding it
+};
+std::map<std::string, SharedTexture> shared_textures;
 
 // A model texture: the file found without regard to case, repeating, mipmapped. 0 when missing or unreadable.
 GLuint load_texture(const std::string& folder, const std::string& relative) {
   std::string path = mmd_find_file_nocase(folder, relative);
   if (path.empty()) return 0;
-  SDL_Surface* surface = sdlk_load_image(path.c_str());
+  auto found = shared_textures.find(path);
+  if (found != shared_textures.end()) {
+    found->second.users++;
+    return found->second.id;
+  }
+  SDL_Surface* loaded = sdlk_load_image(path.c_str());
+  if (loaded == nullptr) return 0;
+  SDL_Surface* surface = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ABGR8888, 0);  // bytes R, G, B, A
+  SDL_FreeSurface(loaded);
   if (surface == nullptr) return 0;
+  bool opaque = true;
+  for (int y = 0; y < surface->h && opaque; ++y) {
+    const uint8_t* row = static_cast<const uint8_t*>(surface->pixels) + size_t(y) * size_t(surface->pitch);
+    for (int x = 0; x < surface->w; ++x)
+      if (row[x * 4 + 3] != 255) {
+        opaque = false;
+        break;
+      }
+  }
   GLuint tex = sdlk_upload_texture(surface);
   SDL_FreeSurface(surface);
   if (tex == 0) return 0;
@@ -158,7 +164,25 @@ GLuint load_texture(const std::string& folder, const std::string& relative) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   glGenerateMipmap(GL_TEXTURE_2D);
+  shared_textures[path] = SharedTexture{tex, opaque, 1};
   return tex;
+}
+
+bool texture_opaque(GLuint tex) {
+  for (const auto& entry : shared_textures)
+    if (entry.second.id == tex) return entry.second.opaque;
+  return true;
+}
+
+void release_texture(GLuint tex) {
+  for (auto it = shared_textures.begin(); it != shared_textures.end(); ++it)
+    if (it->second.id == tex) {
+      if (--it->second.users <= 0) {
+        glDeleteTextures(1, &tex);
+        shared_textures.erase(it);
+      }
+      return;
+    }
 }
 
 // Appends an array to the static buffer's staging and answers its byte offset.
@@ -175,45 +199,35 @@ void float_attribute(GLuint location, GLint size, size_t offset) {
   glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 0, reinterpret_cast<const void*>(offset));
 }
 
-// Puts the pose's bone matrices into the bone buffer.
-void upload_bones(SdlkModel& model) {
-  const size_t n = model.pose.skin.size();
-  model.bone_scratch.resize(std::max<size_t>(n, 1) * TEXELS_PER_BONE * 4);
-  float* out = model.bone_scratch.data();
-  for (size_t b = 0; b < n; ++b) {
-    const glm::mat4& m = model.pose.skin[b];
-    for (int row = 0; row < 3; ++row)
-      for (int col = 0; col < 4; ++col) *out++ = m[col][row];
-    const glm::quat& q = model.pose.world_rotation[b];
-    *out++ = q.x; *out++ = q.y; *out++ = q.z; *out++ = q.w;
+// Skins the pose once and puts the skinned positions and normals (and morphed texture coordinates) into the
+// vertex buffers; both passes draw from them.
+void upload_skinned(SdlkModel& model) {
+  if (!model.skin_dirty) return;
+  sdlk_skin_model(model);
+  const size_t n = model.mesh.position.size();
+  const GLsizeiptr half = GLsizeiptr(n * sizeof(glm::vec3));
+  // Into the same storage every frame: fresh storage would cost the software renderer new pages each time.
+  glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, half, model.skinned_position.data());
+  glBufferSubData(GL_ARRAY_BUFFER, half, half, model.skinned_normal.data());
+  const bool morphed = model.pose.vertex_morphs_active;
+  if (morphed || model.morphed_last) {
+    const std::vector<glm::vec2>& uv = morphed ? model.morph_uv : model.mesh.uv;
+    glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(glm::vec2)), uv.data());
   }
-  if (n == 0) {  // a model without bones draws in its bind pose
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-    std::copy(identity, identity + 16, model.bone_scratch.begin());
-  }
-  glBindBuffer(GL_TEXTURE_BUFFER, model.bone_buffer);
-  glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(model.bone_scratch.size() * sizeof(float)), model.bone_scratch.data(),
-               GL_STREAM_DRAW);
+  model.morphed_last = morphed;
+  model.skin_dirty = false;
 }
 
-// Positions and texture coordinates, morphed when some vertex or UV morph is on.
-void upload_dynamic(SdlkModel& model, bool initial) {
-  const bool morphed = model.pose.vertex_morphs_active;
-  if (!initial && !morphed && !model.morphed_last) return;
-  const std::vector<glm::vec3>* pos = &model.mesh.position;
-  const std::vector<glm::vec2>* uv = &model.mesh.uv;
-  if (morphed) {
-    mmd_morph_vertices(model.rig, model.pose, model.mesh, model.morph_position, model.morph_uv);
-    pos = &model.morph_position;
-    uv = &model.morph_uv;
-  }
-  const size_t n = model.mesh.position.size();
-  glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
-  if (initial)
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * (sizeof(glm::vec3) + sizeof(glm::vec2))), nullptr, GL_DYNAMIC_DRAW);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(glm::vec3)), pos->data());
-  glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(glm::vec3)), GLsizeiptr(n * sizeof(glm::vec2)), uv->data());
-  model.morphed_last = morphed;
+void set_model_uniforms(const Program& p, const glm::mat4& mvp, const glm::mat3& model_view, float half_w,
+                        float half_h) {
+  glUseProgram(p.id);
+  glUniform1i(p.texture, 0);
+  glUniform1i(p.sphere, 1);
+  glUniformMatrix4fv(p.mvp, 1, GL_FALSE, &mvp[0][0]);
+  glUniformMatrix3fv(p.model_view, 1, GL_FALSE, &model_view[0][0]);
+  glUniform2f(p.half_screen, half_w, half_h);
 }
 
 }  // namespace
@@ -222,52 +236,34 @@ bool sdlk_model_upload(SdlkModel& model) {
   if (!ensure_program()) return false;
   const MmdMesh& mesh = model.mesh;
   const size_t n = mesh.position.size();
-  GLint max_texels = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_BUFFER_SIZE, &max_texels);
-  if (model.pmx.bones.size() * TEXELS_PER_BONE > size_t(max_texels)) return false;
   // Every material's run of indices must lie inside the index list, and every index inside the vertices.
   for (uint32_t index : model.pmx.indices)
     if (index >= n) return false;
 
   glGenVertexArrays(1, &model.vao);
   glGenBuffers(1, &model.static_vbo);
+  glGenBuffers(1, &model.uv_vbo);
   glGenBuffers(1, &model.dynamic_vbo);
   glGenBuffers(1, &model.ibo);
-  glGenBuffers(1, &model.bone_buffer);
-  glGenTextures(1, &model.bone_texture);
   glBindVertexArray(model.vao);
 
-  std::vector<glm::vec2> extra(n);
-  for (size_t i = 0; i < n; ++i) extra[i] = glm::vec2(model.pmx.vertices[i].edge_scale, float(mesh.sdef[i]));
-  std::vector<uint8_t> bytes;
-  size_t normal_at = stage(bytes, mesh.normal), bone_at = stage(bytes, mesh.bone), weight_at = stage(bytes, mesh.weight),
-         c_at = stage(bytes, mesh.sdef_c), r0_at = stage(bytes, mesh.sdef_r0), r1_at = stage(bytes, mesh.sdef_r1),
-         extra_at = stage(bytes, extra);
+  std::vector<float> edge_scale(n);
+  for (size_t i = 0; i < n; ++i) edge_scale[i] = model.pmx.vertices[i].edge_scale;
   glBindBuffer(GL_ARRAY_BUFFER, model.static_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(bytes.size()), bytes.data(), GL_STATIC_DRAW);
-  float_attribute(1, 3, normal_at);
-  glEnableVertexAttribArray(3);
-  glVertexAttribIPointer(3, 4, GL_INT, 0, reinterpret_cast<const void*>(bone_at));
-  float_attribute(4, 4, weight_at);
-  float_attribute(5, 3, c_at);
-  float_attribute(6, 3, r0_at);
-  float_attribute(7, 3, r1_at);
-  float_attribute(8, 2, extra_at);
-
-  upload_dynamic(model, true);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(float)), edge_scale.data(), GL_STATIC_DRAW);
+  float_attribute(3, 1, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(glm::vec2)), mesh.uv.data(), GL_DYNAMIC_DRAW);
+  float_attribute(2, 2, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * 2 * sizeof(glm::vec3)), nullptr, GL_STREAM_DRAW);
   float_attribute(0, 3, 0);
-  float_attribute(2, 2, n * sizeof(glm::vec3));
+  float_attribute(1, 3, n * sizeof(glm::vec3));
 
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(model.pmx.indices.size() * sizeof(uint32_t)),
                model.pmx.indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
-
-  glBindBuffer(GL_TEXTURE_BUFFER, model.bone_buffer);
-  glBufferData(GL_TEXTURE_BUFFER, GLsizeiptr(std::max<size_t>(model.pmx.bones.size(), 1) * TEXELS_PER_BONE * 16),
-               nullptr, GL_STREAM_DRAW);
-  glBindTexture(GL_TEXTURE_BUFFER, model.bone_texture);
-  glTexBuffer(GL_TEXTURE_BUFFER, GL_RGBA32F, model.bone_buffer);
 
   const std::string folder = mmd_folder_of(model.path);
   model.textures.clear();
@@ -281,6 +277,7 @@ bool sdlk_model_upload(SdlkModel& model) {
   for (const PmxMaterial& m : model.pmx.materials) {
     SdlkGpuMaterial g;
     g.texture = texture_of(m.texture);
+    g.texture_opaque = g.texture == 0 || texture_opaque(g.texture);
     g.sphere = (m.sphere_mode == 1 || m.sphere_mode == 2) ? texture_of(m.sphere_texture) : 0u;
     // A run that goes past the end of the index list is cut there.
     g.first = int32_t(std::min(first, total));
@@ -290,51 +287,48 @@ bool sdlk_model_upload(SdlkModel& model) {
     model.materials.push_back(g);
   }
   sdlk_update_pose(model);
-  upload_bones(model);
+  upload_skinned(model);
   return glGetError() == GL_NO_ERROR;
 }
 
 void sdlk_model_release_gpu(SdlkModel& model) {
   if (!sdlk_gl_ready()) return;
   for (GLuint t : model.textures)
-    if (t != 0) glDeleteTextures(1, &t);
+    if (t != 0) release_texture(t);
   model.textures.clear();
-  if (model.bone_texture != 0) glDeleteTextures(1, &model.bone_texture);
-  GLuint buffers[] = {model.static_vbo, model.dynamic_vbo, model.ibo, model.bone_buffer};
+  GLuint buffers[] = {model.static_vbo, model.uv_vbo, model.dynamic_vbo, model.ibo};
   glDeleteBuffers(4, buffers);
   if (model.vao != 0) glDeleteVertexArrays(1, &model.vao);
-  model.vao = model.static_vbo = model.dynamic_vbo = model.ibo = model.bone_buffer = model.bone_texture = 0;
+  model.vao = model.static_vbo = model.uv_vbo = model.dynamic_vbo = model.ibo = 0;
 }
 
 void sdlk_model_draw(SdlkModel& model) {
-  if (program.id == 0 || model.vao == 0 || !model.pose.visible) return;  // the motion may hide the model
-  upload_bones(model);
-  upload_dynamic(model, false);
+  if (opaque.id == 0 || model.vao == 0 || !model.pose.visible) return;  // the motion may hide the model
+  upload_skinned(model);
+  sdlk_begin_3d();
 
-  glUseProgram(program.id);
   glBindVertexArray(model.vao);
-  glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_BUFFER, model.bone_texture);
-  glUniform1i(program.bones, 2);
-  glUniform1i(program.texture, 0);
-  glUniform1i(program.sphere, 1);
   const glm::mat4 world = sdlk_model_matrix(model);
-  glUniformMatrix4fv(program.model, 1, GL_FALSE, &world[0][0]);
-  glUniformMatrix4fv(program.view, 1, GL_FALSE, &sdlk_view()[0][0]);
-  glUniformMatrix4fv(program.projection, 1, GL_FALSE, &sdlk_projection()[0][0]);
+  const glm::mat4 mvp = sdlk_projection() * sdlk_view() * world;
+  const glm::mat3 model_view = glm::mat3(sdlk_view()) * glm::mat3(world);
+  // Edge widths are in pixels of the target drawn into, which may be smaller than the screen.
+  const float scale = sdlk_scene_scale();
+  const float half_w = float(SDLK_SCREEN_W) * 0.5f * scale, half_h = float(SDLK_SCREEN_H) * 0.5f * scale;
+  set_model_uniforms(translucent, mvp, model_view, half_w, half_h);
+  set_model_uniforms(opaque, mvp, model_view, half_w, half_h);
+  const Program* current = &opaque;
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
   glDepthMask(GL_TRUE);
-  glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   // The model's triangles wind clockwise seen from their front, in the left-handed view as on screen.
   glFrontFace(GL_CW);
 
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.
+  // A fully opaque colour gives the same pixels blended or not, so opaque draws skip blending and dropping.
   for (int pass = 0; pass < 2; ++pass) {
     const bool edge = pass == 1;
-    glUniform1i(program.edge, edge ? 1 : 0);
     if (edge) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
@@ -344,24 +338,34 @@ void sdlk_model_draw(SdlkModel& model) {
       const PmxMaterial& m = model.pmx.materials[i];
       const MmdMaterialState& s = model.pose.material[i];
       if (g.count <= 0) continue;
+      if (edge && ((m.flags & PmxDrawEdge) == 0 || s.edge_size <= 0.0f || s.edge_color.a <= 0.0f)) continue;
+      if (!edge && s.diffuse.a <= 0.0f) continue;
+      const bool solid = edge ? s.edge_color.a >= 1.0f
+                              : s.diffuse.a >= 1.0f && (g.texture == 0 || (g.texture_opaque && s.texture_tint.a >= 1.0f));
+      const Program& p = solid ? opaque : translucent;
+      if (&p != current) {
+        glUseProgram(p.id);
+        current = &p;
+      }
+      if (solid) glDisable(GL_BLEND);
+      else glEnable(GL_BLEND);
+      glUniform1i(p.edge, edge ? 1 : 0);
       if (edge) {
-        if ((m.flags & PmxDrawEdge) == 0 || s.edge_size <= 0.0f || s.edge_color.a <= 0.0f) continue;
-        glUniform1f(program.edge_px, s.edge_size * EDGE_PIXELS);
-        glUniform4fv(program.edge_color, 1, &s.edge_color[0]);
+        glUniform1f(p.edge_px, s.edge_size * EDGE_PIXELS * scale);
+        glUniform4fv(p.edge_color, 1, &s.edge_color[0]);
       } else {
-        if (s.diffuse.a <= 0.0f) continue;
-        glUniform1f(program.edge_px, 0.0f);
+        glUniform1f(p.edge_px, 0.0f);
         if (m.flags & PmxDoubleSided) {
           glDisable(GL_CULL_FACE);
         } else {
           glEnable(GL_CULL_FACE);
           glCullFace(GL_BACK);
         }
-        glUniform4fv(program.diffuse, 1, &s.diffuse[0]);
-        glUniform4fv(program.texture_tint, 1, &s.texture_tint[0]);
-        glUniform4fv(program.sphere_tint, 1, &s.sphere_tint[0]);
-        glUniform1i(program.has_texture, g.texture != 0 ? 1 : 0);
-        glUniform1i(program.sphere_mode, g.sphere != 0 ? int(m.sphere_mode) : 0);
+        glUniform4fv(p.diffuse, 1, &s.diffuse[0]);
+        glUniform4fv(p.texture_tint, 1, &s.texture_tint[0]);
+        glUniform4fv(p.sphere_tint, 1, &s.sphere_tint[0]);
+        glUniform1i(p.has_texture, g.texture != 0 ? 1 : 0);
+        glUniform1i(p.sphere_mode, g.sphere != 0 ? int(m.sphere_mode) : 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, g.texture);
         glActiveTexture(GL_TEXTURE1);

@@ -28,6 +28,7 @@ struct SdlkAttachment {
 // The GL side of a material: its textures (0 none) and its share of the index buffer.
 struct SdlkGpuMaterial {
   GLuint texture = 0;     // diffuse texture, 0 when the model has none or its file is missing
+  bool texture_opaque = true;  // the texture has no texel with alpha below 255 (or there is none)
   GLuint sphere = 0;      // sphere map, 0 when none
   int32_t first = 0;      // first index
   int32_t count = 0;      // index count
@@ -50,15 +51,15 @@ struct SdlkModel {
   int64_t physics_frame = -1;           // frames presented when the simulation last advanced, -1: never
   uint64_t physics_order = 0;           // the posing attachment then (SdlkAttachment::order)
   float physics_time = 0.0f;            // and its motion time
-  bool morphed_last = false;            // the dynamic vertex buffer holds morphed positions
-  // GL objects
-  GLuint vao = 0, static_vbo = 0, dynamic_vbo = 0, ibo = 0;
-  GLuint bone_buffer = 0, bone_texture = 0;  // bone matrices as a buffer texture
-  std::vector<GLuint> textures;         // per texture of the file, 0 when missing (owned)
+  bool skin_dirty = true;               // the pose changed since the vertices were last skinned
+  bool morphed_last = false;            // the texture coordinate buffer holds morphed coordinates
+  // GL objects: edge scales (static), texture coordinates, skinned positions then normals, indices
+  GLuint vao = 0, static_vbo = 0, uv_vbo = 0, dynamic_vbo = 0, ibo = 0;
+  std::vector<GLuint> textures;         // per texture of the file, 0 when missing (shared between models)
   std::vector<SdlkGpuMaterial> materials;
-  std::vector<float> bone_scratch;      // upload staging for the bone matrices
   std::vector<glm::vec3> morph_position; // scratch for vertex morphs
   std::vector<glm::vec2> morph_uv;
+  std::vector<glm::vec3> skinned_position, skinned_normal;  // the last skinned vertices (model space)
 };
 
 // The model of a handle, or null for -1 or a handle that is not live.
@@ -69,6 +70,9 @@ const SdlkAttachment* sdlk_posing_attachment(const SdlkModel& model);
 void sdlk_update_pose(SdlkModel& model);
 // The model-to-world matrix from its position and rotation.
 glm::mat4 sdlk_model_matrix(const SdlkModel& model);
+
+// Morphs and skins the current pose into skinned_position and skinned_normal (sdl_model_skin.cpp).
+void sdlk_skin_model(SdlkModel& model);
 
 // GL side (sdl_model_gpu.cpp). Creates the buffers and textures; false when GL fails.
 bool sdlk_model_upload(SdlkModel& model);

@@ -252,6 +252,7 @@ void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* 
   if (font == nullptr || text == nullptr || text[0] == '\0' || !sdlk_gl_ready() || !program_ready()) return;
   const CachedText& c = cached(*font, text);
   if (c.texture == 0) return;
+  sdlk_begin_2d();
   const float l = static_cast<float>(x), r = static_cast<float>(x + c.width);
   const float top = static_cast<float>(y), b = static_cast<float>(y + c.height);
   const float quad[] = {l, top, 0, 0, r, top, 1, 0, r, b, 1, 1, l, top, 0, 0, r, b, 1, 1, l, b, 0, 1};
@@ -330,10 +331,18 @@ KitFont kit_create_font(const char* face, int32_t size, int32_t, int32_t outline
 
 void kit_draw_text(int32_t x, int32_t y, uint32_t colour, KitFont font, const char* text, uint32_t edge_colour) {
   if (font.id < 0 || static_cast<size_t>(font.id) >= t.fonts.size()) return;
-  draw_string(t.fonts[size_t(font.id)].get(), x, y, colour, text, edge_colour);
+  if (!sdlk_keep_text(font.id, x, y, colour, text, edge_colour)) sdlk_draw_text(font.id, x, y, colour, text, edge_colour);
 }
 
 void kit_draw_text_default(int32_t x, int32_t y, uint32_t colour, const char* text) {
+  if (!sdlk_keep_text(-1, x, y, colour, text, colour)) sdlk_draw_text(-1, x, y, colour, text, colour);
+}
+
+void sdlk_draw_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge) {
+  if (font >= 0) {
+    if (static_cast<size_t>(font) < t.fonts.size()) draw_string(t.fonts[size_t(font)].get(), x, y, colour, text, edge);
+    return;
+  }
   if (!sdlk_gl_ready() || !ttf_ready()) return;
   if (!t.default_font && !t.default_tried) {
     t.default_tried = true;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <ctime>
 #include <vector>
 
 #include "platform/kit_core.h"
@@ -14,6 +15,9 @@
 #include "platform/sdl/sdl_shell.h"
 
 namespace {
+
+// The last part of a wait that is polled rather than slept, in microseconds: a little more than a sleep overshoots.
+constexpr Uint64 SPIN_US = 200;
 
 struct WindowState {
   // what the game asked for before kit_init
@@ -32,6 +36,8 @@ struct WindowState {
   bool quit = false;              // the window was shut or the program told to end
   bool lighting = true;
   int64_t presents = 0;
+  Uint64 last_present = 0;        // performance counter at the end of the last present, 0 before the first
+  double waited_ms = 0.0;         // milliseconds spent in kit_wait_ms and kit_sleep_ms since the last present
   std::vector<void (*)()> on_end; // release hooks of the kit's files, in registration order
 };
 WindowState w;
@@ -91,6 +97,9 @@ void handle_window_event(const SDL_WindowEvent& e) {
   if (e.event == SDL_WINDOWEVENT_CLOSE) w.quit = true;
   if (e.event == SDL_WINDOWEVENT_FOCUS_GAINED) w.focused = true;
   if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) w.focused = false;
+  // The window may have lost its picture: the next frame is drawn and shown even if it is the same.
+  if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.event == SDL_WINDOWEVENT_SHOWN)
+    sdlk_forget_shown();
 }
 
 }  // namespace
@@ -107,8 +116,14 @@ void sdlk_on_end(void (*release)()) {
   if (std::find(w.on_end.begin(), w.on_end.end(), release) == w.on_end.end()) w.on_end.push_back(release);
 }
 
+glm::ivec2 sdlk_frame_size() { return glm::ivec2(w.width, w.height); }
+
 void sdlk_bind_frame_target() {
   if (!sdlk_gl_ready()) return;
+  if (sdlk_scene_bound()) {
+    sdlk_scene_bind();
+    return;
+  }
   glBindFramebuffer(GL_FRAMEBUFFER, w.frame_fbo);
   glViewport(0, 0, w.width, w.height);
 }
@@ -117,6 +132,8 @@ bool sdlk_read_pixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8
   if (!sdlk_gl_ready() || rgba == nullptr || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > w.width ||
       y + height > w.height)
     return false;
+  sdlk_draw_kept(false);
+  sdlk_scene_finish();
   sdlk_bind_frame_target();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   std::vector<uint8_t> rows(static_cast<size_t>(width) * height * 4);
@@ -155,6 +172,9 @@ int32_t kit_init() {
   w.quit = false;
   w.focused = true;
   w.presents = 0;
+  w.last_present = 0;
+  w.waited_ms = 0.0;
+  sdlk_forget_shown();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return fail_init(SDL_GetError());
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
@@ -211,8 +231,28 @@ void kit_end() {
 
 // ---------------------------------------------------------------- frames and the message pump
 
+namespace {
+
+// The frame's busy time (since the last present, less what the kit's waits took) to the scene scale.
+void frame_done() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double since =
+      w.last_present == 0 ? 0.0 : double(now - w.last_present) * 1000.0 / double(SDL_GetPerformanceFrequency());
+  sdlk_scene_frame_done(std::max(0.0, since - w.waited_ms));
+  w.last_present = now;
+  w.waited_ms = 0.0;
+}
+
+}  // namespace
+
 void kit_present() {
   if (!sdlk_gl_ready() || sdlk_x11_window_gone()) return;  // nothing left to show it in
+  if (sdlk_present_kept()) {  // the picture on show already
+    w.presents++;
+    frame_done();
+    return;
+  }
+  sdlk_scene_finish();
   int dw = 0, dh = 0;
   SDL_GL_GetDrawableSize(w.window, &dw, &dh);
   // Keep the drawing area's proportions in a window or screen of another size: scale and centre it.
@@ -233,8 +273,9 @@ void kit_present() {
   glBlitFramebuffer(0, 0, w.width, w.height, ox, oy, ox + sw, oy + sh, GL_COLOR_BUFFER_BIT,
                     (sw == w.width && sh == w.height) ? GL_NEAREST : GL_LINEAR);
   SDL_GL_SwapWindow(w.window);
-  sdlk_bind_frame_target();
   w.presents++;
+  frame_done();
+  sdlk_bind_frame_target();
 }
 
 int32_t kit_pump_messages() {
@@ -268,12 +309,23 @@ int32_t kit_clock_ms() { return static_cast<int32_t>(SDL_GetTicks64() & 0x7FFFFF
 void kit_wait_ms(int32_t ms) {
   if (ms <= 0) return;
   const Uint64 freq = SDL_GetPerformanceFrequency();
-  const Uint64 until = SDL_GetPerformanceCounter() + freq * static_cast<Uint64>(ms) / 1000;
-  if (ms > 2) SDL_Delay(static_cast<Uint32>(ms - 2));  // sleep the bulk, spin the last two
-  while (SDL_GetPerformanceCounter() < until) {
+  const Uint64 start = SDL_GetPerformanceCounter();
+  const Uint64 until = start + freq * static_cast<Uint64>(ms) / 1000;
+  // Sleep in steps while more than the sleep's usual overshoot is left, then poll the clock for the rest.
+  const Uint64 margin = freq * SPIN_US / 1000000;
+  for (Uint64 now = start; now + margin < until; now = SDL_GetPerformanceCounter()) {
+    const Uint64 sleep_us = (until - now - margin) * 1000000 / freq;
+    timespec ts{static_cast<time_t>(sleep_us / 1000000), static_cast<long>(sleep_us % 1000000) * 1000};
+    nanosleep(&ts, nullptr);
   }
+  Uint64 now = SDL_GetPerformanceCounter();
+  while (now < until) now = SDL_GetPerformanceCounter();
+  w.waited_ms += double(now - start) * 1000.0 / double(freq);
 }
 
 void kit_sleep_ms(int32_t ms) {
-  if (ms > 0) SDL_Delay(static_cast<Uint32>(ms));
+  if (ms <= 0) return;
+  const Uint64 start = SDL_GetPerformanceCounter();
+  SDL_Delay(static_cast<Uint32>(ms));
+  w.waited_ms += double(SDL_GetPerformanceCounter() - start) * 1000.0 / double(SDL_GetPerformanceFrequency());
 }

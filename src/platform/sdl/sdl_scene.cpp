@@ -1,0 +1,228 @@
+// The SDL kit's scene scale: the 3D part of a frame drawn at a lower internal resolution and scaled up under the
+// full-resolution 2D drawing, fixed by the game or adapted to how long frames take.
+//
+// A frame starts with a clear. While the scale is below 1, the first 3D drawing after the clear goes into the scene
+// target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
+// up into the frame target, and 2D drawing goes on at full resolution. 3D drawing after 2D goes into an overlay of
+// the scene target (transparent where nothing is drawn, depth kept from the scene), laid over the frame at the next
+// 2D drawing, read or present; so the layers keep their order. At scale 1 nothing of this happens: every drawing goes
+// straight into the frame target, as it always has.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/kit_draw.h"
+#include "platform/sdl/sdl_internal.h"
+
+namespace {
+
+constexpr float FLOOR_SCALE = 0.5f;       // the automatic scale goes no lower (400x300 of 800x600)
+constexpr float STEP = 0.1f;              // the automatic scale moves by this much at a time
+constexpr double LATE_MS = 14.5;          // busier than this on average (of the 16 ms frame): lower the scale
+constexpr double ROOM_MS = 10.0;          // less busy than this on average: try a higher scale
+constexpr int32_t SETTLE_FRAMES = 6;      // frames after a change before lowering again
+constexpr int32_t CLIMB_FRAMES = 60;      // frames with room before climbing (doubled after a climb that failed)
+
+enum class Phase {
+  Idle,      // outside a frame, or a frame drawing straight into the frame target
+  Cleared,   // cleared, nothing drawn yet
+  Scene,     // 3D drawing into the scene target
+  Resolved,  // the scene is scaled up into the frame target; 2D drawing at full resolution
+  Overlay,   // 3D drawing into the scene target's overlay
+};
+
+struct Scene {
+  int32_t fixed_percent = 100;  // the game's setting: 0 automatic, else the scale in percent
+  float scale = 1.0f;           // the scale used for this frame's 3D drawing
+  Phase phase = Phase::Idle;
+  glm::vec4 clear_colour{0.0f, 0.0f, 0.0f, 1.0f};  // the frame's clear colour
+  bool drew_3d = false;         // this frame has 3D drawing (only such frames move the automatic scale)
+  // the automatic scale's measure
+  double busy_average = 0.0;    // busy milliseconds per frame, a running average
+  int32_t since_change = 0;     // frames since the scale last changed
+  int32_t climb_after = CLIMB_FRAMES;  // frames with room needed before the next climb
+  bool climbed = false;         // the last change was a climb
+  // GL objects
+  GLuint fbo = 0, colour = 0, depth = 0;   // the scene target: a colour texture and a depth renderbuffer
+  GLuint program = 0, vao = 0;             // draws the overlay over the frame
+  GLint texture = -1, size = -1;
+};
+Scene sc;
+
+const char* OVERLAY_VS = R"(#version 330 core
+uniform vec2 u_size;  // the share of the scene texture in use
+out vec2 v_uv;
+void main() {
+  vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+  v_uv = corner * u_size;
+  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+const char* OVERLAY_FS = R"(#version 330 core
+in vec2 v_uv;
+uniform sampler2D u_scene;
+out vec4 o_colour;
+void main() { o_colour = texture(u_scene, v_uv); }
+)";
+
+void release_scene() {
+  if (sc.fbo) glDeleteFramebuffers(1, &sc.fbo);
+  if (sc.colour) glDeleteTextures(1, &sc.colour);
+  if (sc.depth) glDeleteRenderbuffers(1, &sc.depth);
+  if (sc.program) glDeleteProgram(sc.program);
+  if (sc.vao) glDeleteVertexArrays(1, &sc.vao);
+  sc.fbo = sc.colour = sc.depth = sc.program = sc.vao = 0;
+  sc.phase = Phase::Idle;
+}
+
+bool scene_ready() {
+  if (sc.fbo != 0) return true;
+  if (!sdlk_gl_ready()) return false;
+  sdlk_on_end(release_scene);
+  const glm::ivec2 size = sdlk_frame_size();
+  glGenTextures(1, &sc.colour);
+  glBindTexture(GL_TEXTURE_2D, sc.colour);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glGenRenderbuffers(1, &sc.depth);
+  glBindRenderbuffer(GL_RENDERBUFFER, sc.depth);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glGenFramebuffers(1, &sc.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, sc.fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sc.colour, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sc.depth);
+  const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  sc.program = sdlk_compile_program("scene overlay", OVERLAY_VS, OVERLAY_FS);
+  glGenVertexArrays(1, &sc.vao);
+  if (!complete || sc.program == 0) {
+    release_scene();
+    sdlk_bind_frame_target();
+    return false;
+  }
+  sc.texture = glGetUniformLocation(sc.program, "u_scene");
+  sc.size = glGetUniformLocation(sc.program, "u_size");
+  return true;
+}
+
+glm::ivec2 scene_pixels() {
+  const glm::ivec2 size = sdlk_frame_size();
+  return glm::ivec2(std::max(1, int(std::lround(float(size.x) * sc.scale))),
+                    std::max(1, int(std::lround(float(size.y) * sc.scale))));
+}
+
+// Scales the scene (or overlay) up into the frame target and goes on at full resolution.
+void resolve() {
+  const Phase was = sc.phase;
+  sc.phase = Phase::Resolved;
+  sdlk_bind_frame_target();
+  const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
+  glDisable(GL_SCISSOR_TEST);
+  if (was == Phase::Scene) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sc.fbo);
+    glBlitFramebuffer(0, 0, part.x, part.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+  } else {
+    // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
+    glUseProgram(sc.program);
+    glUniform1i(sc.texture, 0);
+    glUniform2f(sc.size, float(part.x) / float(size.x), float(part.y) / float(size.y));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sc.colour);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glBindVertexArray(sc.vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    glBindVertexArray(0);
+  }
+  sdlk_bind_frame_target();
+}
+
+}  // namespace
+
+void kit_set_scene_scale(int32_t percent) {
+  sc.fixed_percent = percent <= 0 ? 0 : std::clamp(percent, int32_t(FLOOR_SCALE * 100.0f), int32_t(100));
+  if (sc.fixed_percent != 0) sc.scale = float(sc.fixed_percent) / 100.0f;
+  sc.busy_average = 0.0;
+  sc.since_change = 0;
+  sc.climb_after = CLIMB_FRAMES;
+}
+
+float sdlk_scene_scale() { return (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) ? sc.scale : 1.0f; }
+bool sdlk_scene_bound() { return sc.phase == Phase::Scene || sc.phase == Phase::Overlay; }
+
+void sdlk_scene_bind() {
+  const glm::ivec2 part = scene_pixels();
+  glBindFramebuffer(GL_FRAMEBUFFER, sc.fbo);
+  glViewport(0, 0, part.x, part.y);
+}
+
+void sdlk_scene_cleared(glm::vec3 colour) {
+  sc.phase = Phase::Cleared;
+  sc.clear_colour = glm::vec4(colour, 1.0f);
+  sc.drew_3d = false;
+}
+
+bool sdlk_scene_untouched() { return sc.phase == Phase::Cleared; }
+
+void sdlk_begin_2d() {
+  if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;  // a frame that starts in 2D stays at full resolution
+  else if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
+}
+
+void sdlk_begin_3d() {
+  sdlk_draw_kept(true);
+  sc.drew_3d = true;
+  if (sc.scale >= 1.0f) {
+    if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;
+    return;
+  }
+  if (sc.phase == Phase::Cleared) {
+    if (!scene_ready()) {
+      sc.phase = Phase::Idle;
+      return;
+    }
+    sc.phase = Phase::Scene;
+    sdlk_scene_bind();
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClearColor(sc.clear_colour.r, sc.clear_colour.g, sc.clear_colour.b, sc.clear_colour.a);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  } else if (sc.phase == Phase::Resolved) {
+    sc.phase = Phase::Overlay;
+    sdlk_scene_bind();
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
+  }
+}
+
+void sdlk_scene_finish() {
+  if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
+}
+
+void sdlk_scene_frame_done(double busy_ms) {
+  sc.phase = Phase::Idle;
+  if (sc.fixed_percent != 0 || !sc.drew_3d) return;
+  sc.busy_average = sc.since_change == 0 ? busy_ms : sc.busy_average * 0.8 + busy_ms * 0.2;
+  sc.since_change++;
+  if (sc.busy_average > LATE_MS && sc.since_change >= SETTLE_FRAMES && sc.scale > FLOOR_SCALE + 1e-3f) {
+    // A climb that made frames late again waits twice as long before the next one.
+    if (sc.climbed && sc.since_change < sc.climb_after) sc.climb_after = std::min(sc.climb_after * 2, 16 * CLIMB_FRAMES);
+    sc.scale = std::max(FLOOR_SCALE, sc.scale - STEP);
+    sc.since_change = 0;
+    sc.climbed = false;
+  } else if (sc.busy_average < ROOM_MS && sc.since_change >= sc.climb_after && sc.scale < 1.0f - 1e-3f) {
+    sc.scale = std::min(1.0f, sc.scale + STEP);
+    if (sc.scale > 1.0f - 1e-3f) sc.scale = 1.0f;
+    sc.since_change = 0;
+    sc.climbed = true;
+  } else if (!sc.climbed && sc.since_change > 16 * CLIMB_FRAMES) {
+    sc.climb_after = CLIMB_FRAMES;  // long steady: climbing is cheap to try again
+  }
+}
+
+float sdlk_scene_current_scale() { return sc.scale; }
