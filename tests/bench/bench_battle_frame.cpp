@@ -43,8 +43,8 @@ double process_cpu_ms() {
 }
 
 bool write_sheet(const sparks::Sheet& sheet, const char* path) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(sheet.data()), sparks::kWidth,
-                                                      sparks::kSize, 32, sparks::kWidth * 4, SDL_PIXELFORMAT_ABGR8888);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(sheet.data()), sparks::WIDTH,
+                                                      sparks::SIZE, 32, sparks::WIDTH * 4, SDL_PIXELFORMAT_ABGR8888);
   const bool ok = s != nullptr && IMG_SavePNG(s, path) == 0;
   if (s) SDL_FreeSurface(s);
   return ok;

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t WHITE_PIXEL = 0xFFFFFF;
 
 // The quadrant colours of the opaque square in the middle of image k; the rest of every image is transparent.
 uint32_t quadrant_colour(int k, int quadrant) {
@@ -60,7 +60,7 @@ class SdlImage : public ::testing::Test {
     kit_set_clip_range(1.0f, 100.0f);
     kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
     kit_clear_screen();
-    kit_fill_rect(0, 0, 800, 600, kWhite);
+    kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
   }
   static uint32_t pixel(int x, int y) {
     uint8_t p[4] = {0, 0, 0, 0};
@@ -87,7 +87,7 @@ TEST_F(SdlImage, BillboardShowsTheRightImageUprightWithItsTransparentPartsLeftOu
   const Case cases[] = {{0, 0}, {3, 0}, {7, 0}, {5, 1}};
   for (const Case& c : cases) {
     kit_clear_screen();
-    kit_fill_rect(0, 0, 800, 600, kWhite);
+    kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
     kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[c.k], 1, c.mirror);
     const int left = c.mirror ? 1 : 0, right = c.mirror ? 0 : 1;
     EXPECT_EQ(pixel(376, 276), quadrant_colour(c.k, left)) << "image " << c.k;
@@ -96,11 +96,11 @@ TEST_F(SdlImage, BillboardShowsTheRightImageUprightWithItsTransparentPartsLeftOu
     EXPECT_EQ(pixel(424, 324), quadrant_colour(c.k, 2 + right)) << "image " << c.k;
     // Inside the square but outside the opaque middle: the backdrop shows through.
     for (auto [x, y] : {std::pair{315, 215}, {485, 215}, {315, 385}, {485, 385}, {400, 215}, {315, 300}})
-      EXPECT_EQ(pixel(x, y), kWhite) << "image " << c.k << " at " << x << "," << y;
+      EXPECT_EQ(pixel(x, y), WHITE_PIXEL) << "image " << c.k << " at " << x << "," << y;
   }
   // Without transparency the same corners are drawn (in the colour under the transparent texels).
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[0], 0, 0);
-  EXPECT_NE(pixel(315, 215), kWhite);
+  EXPECT_NE(pixel(315, 215), WHITE_PIXEL);
   for (KitImage v : h) kit_delete_image(v);
 }
 
@@ -111,13 +111,13 @@ TEST_F(SdlImage, TheImagePointSitsOnTheCentre) {
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.0f, 0.0f, 7.5f, 0.0f, h[2], 1, 0);
   EXPECT_EQ(pixel(400 + 73, 300 + 73), quadrant_colour(2, 0));
   EXPECT_EQ(pixel(400 + 122, 300 + 122), quadrant_colour(2, 3));
-  EXPECT_EQ(pixel(376, 276), kWhite);
+  EXPECT_EQ(pixel(376, 276), WHITE_PIXEL);
   // Red's side of the world (z > 0) is on the left of the screen.
   kit_clear_screen();
-  kit_fill_rect(0, 0, 800, 600, kWhite);
+  kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
   kit_draw_billboard(KitVec3{0.0f, 8.5f, 5.0f}, 0.5f, 0.5f, 7.5f, 0.0f, h[2], 1, 0);
-  EXPECT_EQ(pixel(400, 300), kWhite);
-  EXPECT_NE(pixel(400 - 130, 300), kWhite);
+  EXPECT_EQ(pixel(400, 300), WHITE_PIXEL);
+  EXPECT_NE(pixel(400 - 130, 300), WHITE_PIXEL);
   for (KitImage v : h) kit_delete_image(v);
 }
 
@@ -158,7 +158,7 @@ TEST_F(SdlImage, DeletedAndUnknownImagesDrawNothing) {
   kit_delete_image(h[1]);  // twice: no harm
   for (KitImage image : {h[1], NO_IMAGE, KitImage{100000}, KitImage{-100000}}) {
     kit_draw_billboard(KitVec3{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, image, 1, 0);
-    EXPECT_EQ(pixel(376, 276), kWhite) << image.id;
+    EXPECT_EQ(pixel(376, 276), WHITE_PIXEL) << image.id;
   }
   kit_delete_image(NO_IMAGE);
   // The other images of the sheet still draw.

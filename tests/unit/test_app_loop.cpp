@@ -45,7 +45,7 @@ TEST_F(ShellTest, StartUpCallsTheKitInItsOrderAndEndsIt) {
   EXPECT_EQ(calls[7].args, (std::vector<double>{1.0, 100.0}));
   EXPECT_EQ(calls[8].args, (std::vector<double>{-20.0, 8.5, 0.0, 0.0, 8.5, 0.0}));
   EXPECT_EQ(calls[9].args, std::vector<double>{0});
-  EXPECT_EQ(calls[10].args, std::vector<double>{0});  // no SCENE_SCALE in the file: automatic
+  EXPECT_EQ(calls[11].args, std::vector<double>{0});  // no SCENE_SCALE in the file: automatic
   EXPECT_EQ(calls.back().op, "end");
   EXPECT_EQ(count_of("present"), 0);
   EXPECT_EQ(count_of("end"), 1);

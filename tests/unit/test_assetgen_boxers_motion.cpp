@@ -163,7 +163,7 @@ TEST(BoxersMotion, GlovesMeetHeadsWithoutSinkingIn) {
   // The head is an egg about 0.92 deep from its centre (0.8 above the head bone) to the face; the glove a padded
   // ball about 0.62 across its middle. Their centres closer than the two together by more than the padding gives
   // (0.2) is a glove inside a head; the glove has to come within reach of the face, too.
-  constexpr float kHead = 0.92f, kGlove = 0.62f;
+  constexpr float HEAD = 0.92f, kGlove = 0.62f;
   // Punch, launch frame, glove, and the reactions the blow can start on the other side (hit, guard or knock-down).
   struct Case { int state; int launch; const char* glove; std::vector<int> reactions; };
   const Case cases[] = {{1, 3, "左グローブ", {5, 10, 12}}, {2, 5, "右グローブ", {6, 11, 13}},
@@ -184,11 +184,11 @@ TEST(BoxersMotion, GlovesMeetHeadsWithoutSinkingIn) {
         const glm::vec3 centre = world(2, glm::vec3(b.pose.world[size_t(head)] * glm::vec4(0.0f, 0.8f, -0.05f, 1.0f)));
         const float d = glm::length(glove - centre);
         nearest = std::min(nearest, d);
-        EXPECT_GT(d, kHead + kGlove - 0.2f) << "punch " << c.state << " launch " << c.launch << " + " << k
+        EXPECT_GT(d, HEAD + kGlove - 0.2f) << "punch " << c.state << " launch " << c.launch << " + " << k
                                             << " into reaction " << reaction;
       }
       if (reaction < 10 && c.state != 3) {  // a hook lands below the head; a guarded blow meets the gloves
-        EXPECT_LT(nearest, kHead + kGlove + 0.6f) << "punch " << c.state << " stops short of the face";
+        EXPECT_LT(nearest, HEAD + kGlove + 0.6f) << "punch " << c.state << " stops short of the face";
       }
     }
   }

@@ -45,7 +45,7 @@ double band_share(const snd::Mono& m, size_t from, size_t to, double lo_hz, doub
     if (i < j) std::swap(x[i], x[j]);
   }
   for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2 * snd::kPi / double(len));
+    const std::complex<double> w = std::polar(1.0, -2 * snd::PI / double(len));
     for (size_t i = 0; i < n; i += len) {
       std::complex<double> wk = 1;
       for (size_t k = 0; k < len / 2; k++, wk *= w) {
@@ -57,7 +57,7 @@ double band_share(const snd::Mono& m, size_t from, size_t to, double lo_hz, doub
   }
   double in = 0, all = 0;
   for (size_t k = 1; k < n / 2; k++) {
-    const double e = std::norm(x[k]), hz = double(k) * snd::kRate / double(n);
+    const double e = std::norm(x[k]), hz = double(k) * snd::SAMPLE_RATE / double(n);
     all += e;
     if (hz >= lo_hz && hz < hi_hz) in += e;
   }
@@ -68,7 +68,7 @@ double band_share(const snd::Mono& m, size_t from, size_t to, double lo_hz, doub
 double crossings_per_second(const snd::Mono& m) {
   size_t n = 0;
   for (size_t i = 1; i < m.size(); i++) n += (m[i - 1] < 0) != (m[i] < 0);
-  return double(n) * snd::kRate / double(m.size());
+  return double(n) * snd::SAMPLE_RATE / double(m.size());
 }
 
 TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
@@ -81,10 +81,10 @@ TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const snd::Mono m = c.make();
-    const double seconds = double(m.size()) / snd::kRate;
+    const double seconds = double(m.size()) / snd::SAMPLE_RATE;
     EXPECT_GE(seconds, c.min_s);
     EXPECT_LE(seconds, c.max_s);
-    EXPECT_NEAR(snd::peak_of(m), snd::kPeak, 1e-4);  // -1 dBFS, so nothing reaches full scale
+    EXPECT_NEAR(snd::peak_of(m), snd::PEAK, 1e-4);  // -1 dBFS, so nothing reaches full scale
     EXPECT_GT(rms(m), 0.05);                          // audible, not a lone spike
     EXPECT_LT(std::fabs(m.front()), 0.01);            // starts and ends at rest: no click
     EXPECT_LT(std::fabs(m.back()), 0.01);
@@ -132,23 +132,23 @@ TEST(PackSounds, AnnouncerIsDeeperLouderAndRingsOnInTheHall) {
   for (size_t i = size_t(rate * 0.2); i < size_t(rate * 0.7); i++) {
     const double t = double(i) / rate;
     double v = 0;
-    for (int h = 1; h <= 8; h++) v += std::sin(2 * snd::kPi * 140 * h * t) / h;
-    call[i] = float(0.2 * v * std::sin(snd::kPi * (t - 0.2) / 0.5));
+    for (int h = 1; h <= 8; h++) v += std::sin(2 * snd::PI * 140 * h * t) / h;
+    call[i] = float(0.2 * v * std::sin(snd::PI * (t - 0.2) / 0.5));
   }
   const snd::Mono out = snd::announcer(call, rate);
-  EXPECT_NEAR(snd::peak_of(out), snd::kPeak, 1e-4);
+  EXPECT_NEAR(snd::peak_of(out), snd::PEAK, 1e-4);
   // The lead-in silence is gone: the voice starts within a few hundredths of a second.
   size_t onset = 0;
   while (onset < out.size() && std::fabs(out[onset]) < 0.05f) onset++;
-  EXPECT_LT(double(onset) / snd::kRate, 0.06);
+  EXPECT_LT(double(onset) / snd::SAMPLE_RATE, 0.06);
   // Deeper: a lower rate of sign changes over the voiced part than the plain call's.
   snd::Mono plain(call.begin() + rate / 5, call.begin() + rate * 7 / 10);
-  snd::Mono shaped(out.begin() + long(onset), out.begin() + long(onset) + long(0.4 * snd::kRate));
+  snd::Mono shaped(out.begin() + long(onset), out.begin() + long(onset) + long(0.4 * snd::SAMPLE_RATE));
   EXPECT_LT(crossings_per_second(shaped), 0.9 * crossings_per_second(plain));
   // Louder: more level for the same peak.
   EXPECT_GT(rms(shaped) / snd::peak_of(shaped), 1.2 * rms(plain) / snd::peak_of(plain));
   // The hall: the sound goes on after the voice has stopped, and has died away by the end.
-  const size_t voice_end = onset + size_t(0.5 * 1.18 * snd::kRate);
+  const size_t voice_end = onset + size_t(0.5 * 1.18 * snd::SAMPLE_RATE);
   const snd::Mono tail(out.begin() + long(voice_end) + 2000, out.begin() + long(voice_end) + 8000);
   EXPECT_GT(rms(tail), 0.005);
   EXPECT_LT(std::fabs(out.back()), 0.001);
@@ -165,8 +165,8 @@ TEST(PackSounds, MusicTracksLastAMinuteAndLoopWithoutAClick) {
     SCOPED_TRACE(tune.name);
     const snd::Stereo s = snd::compose(tune);
     ASSERT_EQ(s.l.size(), s.r.size());
-    EXPECT_GE(double(s.l.size()) / snd::kRate, 60.0);
-    EXPECT_NEAR(std::max(snd::peak_of(s.l), snd::peak_of(s.r)), snd::kPeak, 1e-4);
+    EXPECT_GE(double(s.l.size()) / snd::SAMPLE_RATE, 60.0);
+    EXPECT_NEAR(std::max(snd::peak_of(s.l), snd::peak_of(s.r)), snd::PEAK, 1e-4);
     for (const snd::Mono* ch : {&s.l, &s.r}) {
       // The step from the last sample back to the first is no bigger than the steps inside the track.
       std::vector<float> steps;
@@ -176,15 +176,15 @@ TEST(PackSounds, MusicTracksLastAMinuteAndLoopWithoutAClick) {
       EXPECT_LE(std::fabs(ch->front() - ch->back()), typical_large);
       // Quiet and loud sections: the loudest two seconds are at least 6 dB above the quietest.
       double loudest = 0, quietest = 1e9;
-      for (size_t at = 0; at + 2 * snd::kRate <= ch->size(); at += snd::kRate) {
-        const double r = rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + 2 * snd::kRate)));
+      for (size_t at = 0; at + 2 * snd::SAMPLE_RATE <= ch->size(); at += snd::SAMPLE_RATE) {
+        const double r = rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + 2 * snd::SAMPLE_RATE)));
         loudest = std::max(loudest, r);
         quietest = std::min(quietest, r);
       }
       EXPECT_GT(20 * std::log10(loudest / quietest), 6.0);
       // Something plays all the way through: no second of silence anywhere.
-      for (size_t at = 0; at + snd::kRate <= ch->size(); at += snd::kRate / 2)
-        EXPECT_GT(rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + snd::kRate))), 0.02) << at;
+      for (size_t at = 0; at + snd::SAMPLE_RATE <= ch->size(); at += snd::SAMPLE_RATE / 2)
+        EXPECT_GT(rms(snd::Mono(ch->begin() + long(at), ch->begin() + long(at + snd::SAMPLE_RATE))), 0.02) << at;
     }
   }
 }
@@ -206,8 +206,8 @@ TEST(PackSounds, MusicIsSpreadAcrossTheStereoField) {
 TEST(PackSounds, ANoteRunningPastTheEndOfTheLoopCarriesOnAtItsStart) {
   snd::Stereo loop{snd::Mono(1000, 0.0f), snd::Mono(1000, 0.0f)};
   const snd::Mono note(300, 0.5f);
-  snd::place(loop, note, 900.0 / snd::kRate, 1.0, 0.0);  // centred: both sides at cos(pi/4)
-  const float side = float(0.5 * std::cos(snd::kPi / 4));
+  snd::place(loop, note, 900.0 / snd::SAMPLE_RATE, 1.0, 0.0);  // centred: both sides at cos(pi/4)
+  const float side = float(0.5 * std::cos(snd::PI / 4));
   for (size_t i : {size_t(900), size_t(999), size_t(0), size_t(199)}) EXPECT_NEAR(loop.l[i], side, 1e-6) << i;
   for (size_t i : {size_t(200), size_t(899)}) EXPECT_EQ(loop.r[i], 0.0f) << i;
 }

@@ -11,9 +11,9 @@ struct Frame { double alpha; double r; double b; };  // summed alpha, alpha-weig
 
 Frame frame_totals(const sparks::Sheet& s, int k) {
   Frame f{0, 0, 0};
-  for (int y = 0; y < sparks::kSize; y++)
-    for (int x = 0; x < sparks::kSize; x++) {
-      const uint8_t* p = &s[(size_t(y) * sparks::kWidth + size_t(k) * sparks::kSize + x) * 4];
+  for (int y = 0; y < sparks::SIZE; y++)
+    for (int x = 0; x < sparks::SIZE; x++) {
+      const uint8_t* p = &s[(size_t(y) * sparks::WIDTH + size_t(k) * sparks::SIZE + x) * 4];
       f.alpha += p[3];
       f.r += p[0] * p[3];
       f.b += p[2] * p[3];

@@ -181,11 +181,11 @@ void mix_frame(std::vector<float>* out) {
     }
   }
   // The kit's limiter: the gain drops at once to keep a peak under -0.5 dBFS and recovers over a tenth of a second.
-  constexpr double kCeiling = 0.944;
+  constexpr double CEILING = 0.944;
   const double recover = 1.0 - std::exp(-1.0 / (0.1 * MIX_RATE));
   for (int i = 0; i < SAMPLES_PER_FRAME; i++) {
     const double peak = std::max(std::fabs((*out)[2 * i]), std::fabs((*out)[2 * i + 1]));
-    const double need = peak > kCeiling ? kCeiling / peak : 1.0;
+    const double need = peak > CEILING ? CEILING / peak : 1.0;
     mix.limiter_gain = need < mix.limiter_gain ? need : mix.limiter_gain + (1.0 - mix.limiter_gain) * recover;
     const double g = std::min(mix.limiter_gain, need);
     (*out)[2 * i] = static_cast<float>((*out)[2 * i] * g);

@@ -10,14 +10,14 @@
 namespace {
 
 const glm::quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
-constexpr int32_t kMaxIkLoops = 255;
-constexpr float kHalfPi = 1.5707964f;
+constexpr int32_t MAX_IK_LOOPS = 255;
+constexpr float HALF_PI = 1.5707964f;
 // The middle Euler angle is kept this far off the poles, where the other two stop being defined.
-constexpr float kMiddleLimit = 88.0f * 3.14159265f / 180.0f;
+constexpr float MIDDLE_LIMIT = 88.0f * 3.14159265f / 180.0f;
 // Squared distance (units²) under which the target counts as on the goal: no turn is made.
-constexpr float kOnGoal = 1e-8f;
+constexpr float ON_GOAL = 1e-8f;
 // Squared sine of the angle between the two directions under which a link is left alone.
-constexpr float kAligned = 1e-8f;
+constexpr float ALIGNED = 1e-8f;
 
 // How a limited link turns: about any axis, or about the one axis its limits leave free, or not at all.
 enum class LinkAxis { Any, X, Y, Z, None };
@@ -34,8 +34,8 @@ LinkLimits limits_of(const PmxIkLink& l) {
   LinkLimits r;
   r.lo = glm::min(l.lower, l.upper);
   r.hi = glm::max(l.lower, l.upper);
-  if (r.lo.x > -kHalfPi && r.hi.x < kHalfPi) r.order = EulerOrder::YXZ;
-  else if (r.lo.y > -kHalfPi && r.hi.y < kHalfPi) r.order = EulerOrder::ZYX;
+  if (r.lo.x > -HALF_PI && r.hi.x < HALF_PI) r.order = EulerOrder::YXZ;
+  else if (r.lo.y > -HALF_PI && r.hi.y < HALF_PI) r.order = EulerOrder::ZYX;
   else r.order = EulerOrder::XZY;
   const glm::bvec3 zero = glm::equal(r.lo, glm::vec3(0.0f)) && glm::equal(r.hi, glm::vec3(0.0f));
   if (zero.x && zero.y && zero.z) r.axis = LinkAxis::None;
@@ -72,21 +72,21 @@ glm::quat limit_rotation(const LinkLimits& l, const glm::quat& whole, bool refle
   float x, y, z;
   switch (l.order) {
     case EulerOrder::YXZ: {  // Ry · Rx · Rz
-      x = std::clamp(std::asin(std::clamp(-at(1, 2), -1.0f, 1.0f)), -kMiddleLimit, kMiddleLimit);
+      x = std::clamp(std::asin(std::clamp(-at(1, 2), -1.0f, 1.0f)), -MIDDLE_LIMIT, MIDDLE_LIMIT);
       const float c = 1.0f / std::cos(x);
       y = std::atan2(at(0, 2) * c, at(2, 2) * c);
       z = std::atan2(at(1, 0) * c, at(1, 1) * c);
       break;
     }
     case EulerOrder::ZYX: {  // Rz · Ry · Rx
-      y = std::clamp(std::asin(std::clamp(-at(2, 0), -1.0f, 1.0f)), -kMiddleLimit, kMiddleLimit);
+      y = std::clamp(std::asin(std::clamp(-at(2, 0), -1.0f, 1.0f)), -MIDDLE_LIMIT, MIDDLE_LIMIT);
       const float c = 1.0f / std::cos(y);
       x = std::atan2(at(2, 1) * c, at(2, 2) * c);
       z = std::atan2(at(1, 0) * c, at(0, 0) * c);
       break;
     }
     default: {  // Rx · Rz · Ry
-      z = std::clamp(std::asin(std::clamp(-at(0, 1), -1.0f, 1.0f)), -kMiddleLimit, kMiddleLimit);
+      z = std::clamp(std::asin(std::clamp(-at(0, 1), -1.0f, 1.0f)), -MIDDLE_LIMIT, MIDDLE_LIMIT);
       const float c = 1.0f / std::cos(z);
       x = std::atan2(at(2, 1) * c, at(1, 1) * c);
       y = std::atan2(at(0, 2) * c, at(0, 0) * c);
@@ -138,9 +138,9 @@ void MmdBoneEval::solve_ik(int32_t ik_bone) {
   }
   refresh();
   const glm::vec3 goal = origin(p.world[size_t(ik_bone)]);
-  const int32_t loops = std::min(ik.ik_loops, kMaxIkLoops);
+  const int32_t loops = std::min(ik.ik_loops, MAX_IK_LOOPS);
   const bool solve =
-      p.ik_enabled[size_t(ik_bone)] && loops > 0 && distance2(origin(p.world[size_t(effector)]), goal) >= kOnGoal;
+      p.ik_enabled[size_t(ik_bone)] && loops > 0 && distance2(origin(p.world[size_t(effector)]), goal) >= ON_GOAL;
   for (int32_t it = 0; solve && it < loops; ++it) {
     // The first half of the loops turns single-axis links about their axis and mirrors overshoots back.
     const bool first_half = it < loops / 2;
@@ -161,7 +161,7 @@ void MmdBoneEval::solve_ik(int32_t ik_bone) {
       const bool single_axis = link.has_limit && first_half && limits.axis != LinkAxis::Any;
       // With the directions in line and no turn to make, a limited link is still brought inside its limits: a straight
       // knee below its lowest bend so starts to bend, and the links above it then see the goal off their line.
-      const bool aligned = glm::dot(world_axis, world_axis) < kAligned && !(single_axis && glm::dot(ve, vg) < 0.0f);
+      const bool aligned = glm::dot(world_axis, world_axis) < ALIGNED && !(single_axis && glm::dot(ve, vg) < 0.0f);
       if (aligned && !link.has_limit) continue;
       // The turn is made in the parent's frame, after the link's motion rotation.
       const glm::mat3 parent = glm::mat3(rest_frame(lb));
@@ -186,7 +186,7 @@ void MmdBoneEval::solve_ik(int32_t ik_bone) {
       p.local_rotation[li] = glm::normalize(p.ik_rotation[li] * rest);
       refresh();
     }
-    if (distance2(origin(p.world[size_t(effector)]), goal) < kOnGoal) break;
+    if (distance2(origin(p.world[size_t(effector)]), goal) < ON_GOAL) break;
   }
   // Bones already transformed below a link follow it.
   std::vector<uint8_t>& moved = p.moved;

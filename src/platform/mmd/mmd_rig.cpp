@@ -7,7 +7,7 @@
 namespace {
 
 // Largest link count accepted for one IK: real rigs use a handful, and each link costs work on every frame.
-constexpr size_t kMaxIkLinks = 64;
+constexpr size_t MAX_IK_LINKS = 64;
 
 }  // namespace
 
@@ -27,7 +27,7 @@ bool mmd_rig_build(const PmxModel& model, MmdRig& rig, std::string& error) {
       return false;
     }
     if (b.flags & PmxIk) {
-      if (b.ik_links.size() > kMaxIkLinks) { error = "bone " + std::to_string(i) + " has too many IK links"; return false; }
+      if (b.ik_links.size() > MAX_IK_LINKS) { error = "bone " + std::to_string(i) + " has too many IK links"; return false; }
       if (b.ik_target != -1 && !in(b.ik_target)) { error = "bone " + std::to_string(i) + " has a missing IK target"; return false; }
       for (const PmxIkLink& l : b.ik_links)
         if (!in(l.bone)) { error = "bone " + std::to_string(i) + " has a missing IK link"; return false; }

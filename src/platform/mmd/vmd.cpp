@@ -11,13 +11,13 @@
 
 namespace {
 
-constexpr size_t kBoneKeyBytes = 111;
-constexpr size_t kMorphKeyBytes = 23;
-constexpr size_t kCameraKeyBytes = 61;
-constexpr size_t kLightKeyBytes = 28;
-constexpr size_t kShadowKeyBytes = 9;
-constexpr size_t kPropertyKeyBytes = 9;   // frame, visible, IK count; then the IK states
-constexpr size_t kIkStateBytes = 21;      // name[20], enabled
+constexpr size_t BONE_KEY_BYTES = 111;
+constexpr size_t MORPH_KEY_BYTES = 23;
+constexpr size_t CAMERA_KEY_BYTES = 61;
+constexpr size_t LIGHT_KEY_BYTES = 28;
+constexpr size_t SHADOW_KEY_BYTES = 9;
+constexpr size_t PROPERTY_KEY_BYTES = 9;   // frame, visible, IK count; then the IK states
+constexpr size_t IK_STATE_BYTES = 21;      // name[20], enabled
 
 uint32_t rd_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 float rd_f32(const uint8_t* p) {
@@ -74,9 +74,9 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
   };
 
   uint32_t n = 0;
-  if (!count(kBoneKeyBytes, n)) return false;
+  if (!count(BONE_KEY_BYTES, n)) return false;
   std::unordered_map<std::string, size_t> index;
-  for (uint32_t i = 0; i < n; ++i, pos += kBoneKeyBytes) {
+  for (uint32_t i = 0; i < n; ++i, pos += BONE_KEY_BYTES) {
     const uint8_t* p = data + pos;
     std::string name = rd_name(p, 15);
     auto [it, fresh] = index.try_emplace(name, out.bones.size());
@@ -89,9 +89,9 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
     out.bones[it->second].keys.push_back(k);
     out.last_frame = std::max(out.last_frame, k.frame);
   }
-  if (!count(kMorphKeyBytes, n)) return false;
+  if (!count(MORPH_KEY_BYTES, n)) return false;
   index.clear();
-  for (uint32_t i = 0; i < n; ++i, pos += kMorphKeyBytes) {
+  for (uint32_t i = 0; i < n; ++i, pos += MORPH_KEY_BYTES) {
     const uint8_t* p = data + pos;
     std::string name = rd_name(p, 15);
     auto [it, fresh] = index.try_emplace(name, out.morphs.size());
@@ -103,26 +103,26 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
     out.last_frame = std::max(out.last_frame, k.frame);
   }
   // Camera, light and self-shadow keys: skipped.
-  for (size_t record : {kCameraKeyBytes, kLightKeyBytes, kShadowKeyBytes}) {
+  for (size_t record : {CAMERA_KEY_BYTES, LIGHT_KEY_BYTES, SHADOW_KEY_BYTES}) {
     if (!count(record, n)) return false;
     pos += size_t(n) * record;
   }
-  if (!count(kPropertyKeyBytes, n)) return false;
+  if (!count(PROPERTY_KEY_BYTES, n)) return false;
   index.clear();
   for (uint32_t i = 0; i < n; ++i) {
-    if (size - pos < kPropertyKeyBytes) {
+    if (size - pos < PROPERTY_KEY_BYTES) {
       error = "VMD file ends inside a property key";
       return false;
     }
     const uint32_t frame = rd_u32(data + pos);
     out.visible.push_back(VmdSwitchKey{frame, uint8_t(data[pos + 4] != 0)});
     const uint32_t states = rd_u32(data + pos + 5);
-    pos += kPropertyKeyBytes;
-    if (uint64_t(states) * kIkStateBytes > size - pos) {
+    pos += PROPERTY_KEY_BYTES;
+    if (uint64_t(states) * IK_STATE_BYTES > size - pos) {
       error = "VMD IK switch count " + std::to_string(states) + " exceeds the bytes that remain";
       return false;
     }
-    for (uint32_t k = 0; k < states; ++k, pos += kIkStateBytes) {
+    for (uint32_t k = 0; k < states; ++k, pos += IK_STATE_BYTES) {
       std::string name = rd_name(data + pos, 20);
       auto [it, fresh] = index.try_emplace(name, out.iks.size());
       if (fresh) out.iks.push_back(VmdIkTrack{name, {}});

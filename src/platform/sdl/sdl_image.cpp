@@ -15,8 +15,8 @@
 namespace {
 
 // Limits that keep a strange request from asking for absurd amounts of memory.
-constexpr int32_t kMaxSide = 8192;      // pixels, either side of one cut image
-constexpr int32_t kMaxImages = 4096;    // cut images in one call
+constexpr int32_t MAX_SIDE = 8192;      // pixels, either side of one cut image
+constexpr int32_t MAX_IMAGES = 4096;    // cut images in one call
 
 struct Image {
   GLuint texture = 0;  // 0 for a free slot
@@ -132,7 +132,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
   (void)for_3d;  // every image is a GL texture, usable in 2D and 3D alike
   if (path == nullptr || handles == nullptr || !sdlk_gl_ready()) return -1;
   if (total <= 0 || across <= 0 || down <= 0 || width <= 0 || height <= 0) return -1;
-  if (width > kMaxSide || height > kMaxSide || total > kMaxImages || across > kMaxImages || down > kMaxImages)
+  if (width > MAX_SIDE || height > MAX_SIDE || total > MAX_IMAGES || across > MAX_IMAGES || down > MAX_IMAGES)
     return -1;
   if (static_cast<int64_t>(across) * down < total) return -1;
 

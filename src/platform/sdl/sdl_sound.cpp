@@ -80,7 +80,7 @@ int with_headroom(int volume) { return volume <= 0 ? 0 : std::max(1, (volume + 1
 // The limiter on the finished mix (16-bit, interleaved): doubles the level, takes the gain down at once when a
 // frame would pass the ceiling (-0.5 dBFS) and lets it recover over about a tenth of a second.
 void limit_mix(void* /*unused*/, Uint8* stream, int len) {
-  constexpr double kCeiling = 32767.0 * 0.944;
+  constexpr double CEILING = 32767.0 * 0.944;
   const double recover = 1.0 - std::exp(-1.0 / (0.1 * 44100.0));
   const int ch = std::max(1, mixer.out_channels);
   Sint16* s = reinterpret_cast<Sint16*>(stream);
@@ -88,7 +88,7 @@ void limit_mix(void* /*unused*/, Uint8* stream, int len) {
   for (int f = 0; f < frames; f++, s += ch) {
     double peak = 0.0;
     for (int c = 0; c < ch; c++) peak = std::max(peak, std::fabs(2.0 * s[c]));
-    const double need = peak > kCeiling ? kCeiling / peak : 1.0;
+    const double need = peak > CEILING ? CEILING / peak : 1.0;
     mixer.limiter_gain = need < mixer.limiter_gain ? need : mixer.limiter_gain + (1.0 - mixer.limiter_gain) * recover;
     const double g = std::min(mixer.limiter_gain, need);
     for (int c = 0; c < ch; c++) s[c] = Sint16(std::lround(2.0 * s[c] * g));

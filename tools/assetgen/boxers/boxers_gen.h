@@ -10,7 +10,7 @@
 
 namespace boxers {
 
-constexpr float kPi = 3.14159265358979f;
+constexpr float PI = 3.14159265358979f;
 
 // Body measurements in model units. The model stands on y = 0 facing -Z with its left side (the 左 bones) at +X,
 // legs straight down and arms hanging outwards and down in the usual MMD rest pose.

@@ -9,7 +9,7 @@ namespace boxers {
 namespace {
 
 
-constexpr int kRound = 24;  // vertices around a ring
+constexpr int RING_VERTICES = 24;  // vertices around a ring
 
 // Colour families; each becomes up to three materials (light, middle and dark tone).
 enum Family : int { FSkin, FHair, FTrunks, FTrim, FGlove, FCuff, FShoe, FSock, FEye, FMouth, FamilyCount };
@@ -52,8 +52,8 @@ struct Builder {
     const uint32_t base = uint32_t(vertices.size());
     const size_t n = rings.size();
     for (const Ring& r : rings) {
-      for (int i = 0; i < kRound; ++i) {
-        const float a = 2.0f * kPi * float(i) / float(kRound);
+      for (int i = 0; i < RING_VERTICES; ++i) {
+        const float a = 2.0f * PI * float(i) / float(RING_VERTICES);
         add_vertex(r.centre + r.u * std::cos(a) + r.v * std::sin(a), r.weight);
       }
     }
@@ -65,17 +65,17 @@ struct Builder {
     add_vertex(rings[n - 1].centre + along1 * 0.35f * std::min(glm::length(rings[n - 1].u), glm::length(rings[n - 1].v)),
                rings[n - 1].weight);
     for (size_t r = 0; r + 1 < n; ++r) {
-      for (int i = 0; i < kRound; ++i) {
-        const uint32_t a = base + uint32_t(r * kRound + size_t(i));
-        const uint32_t b = base + uint32_t(r * kRound + size_t((i + 1) % kRound));
-        const uint32_t c = a + kRound, d = b + kRound;
+      for (int i = 0; i < RING_VERTICES; ++i) {
+        const uint32_t a = base + uint32_t(r * RING_VERTICES + size_t(i));
+        const uint32_t b = base + uint32_t(r * RING_VERTICES + size_t((i + 1) % RING_VERTICES));
+        const uint32_t c = a + RING_VERTICES, d = b + RING_VERTICES;
         face(a, c, b, rings[r].family);
         face(b, c, d, rings[r].family);
       }
     }
-    const uint32_t last = base + uint32_t((n - 1) * kRound);
-    for (int i = 0; i < kRound; ++i) {
-      const uint32_t j = uint32_t((i + 1) % kRound);
+    const uint32_t last = base + uint32_t((n - 1) * RING_VERTICES);
+    for (int i = 0; i < RING_VERTICES; ++i) {
+      const uint32_t j = uint32_t((i + 1) % RING_VERTICES);
       face(first_pole, base + uint32_t(i), base + j, rings[0].family);
       face(first_pole + 1, last + j, last + uint32_t(i), rings[n - 1].family);
     }
@@ -86,7 +86,7 @@ struct Builder {
   void ellipsoid(glm::vec3 c, glm::vec3 a, glm::vec3 u, glm::vec3 v, Weight w, int family, int bands = 12) {
     std::vector<Ring> rings;
     for (int k = 1; k < bands; ++k) {
-      const float t = kPi * float(k) / float(bands);
+      const float t = PI * float(k) / float(bands);
       rings.push_back({c - a * std::cos(t), u * std::sin(t), v * std::sin(t), w, family});
     }
     loft(rings);

@@ -16,7 +16,7 @@ const BlowCheck blow_checks[4] = {
 namespace {
 
 // The state lengths the motions are fitted to; the knock-downs end lying still, the stance loops.
-constexpr int kLength[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, 76, 40, 84, 80};
+constexpr int LENGTH[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, 76, 40, 84, 80};
 
 ArmSpec chest_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Chest, target, pole}; }
 ArmSpec model_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Model, target, pole}; }
@@ -31,7 +31,7 @@ LegSpec bent_leg(float raise, float knee, float thigh_tilt = 0.0f) {
 }
 
 // Punches land 0.3 deeper than the spark point so that the glove visibly meets the opponent.
-constexpr float kDeep = -0.3f;
+constexpr float DEEP = -0.3f;
 
 // The guard: bladed orthodox stance, lead glove forward, rear glove at the chin, knees bent.
 KeyPose guard(int frame) {
@@ -74,7 +74,7 @@ std::vector<KeyPose> jab() {
   hit.upper2 = {4, 6, 0};
   hit.neck = {0, -12, 0};
   hit.head = {-10, -24, 0};
-  hit.arm[0] = model_arm({0.0f, 10.55f, -6.25f + kDeep}, {0.6f, -1.0f, 0.0f});
+  hit.arm[0] = model_arm({0.0f, 10.55f, -6.25f + DEEP}, {0.6f, -1.0f, 0.0f});
   KeyPose hold = at(hit, 6);
   hold.arm[0].target = {0.05f, 10.5f, -6.1f};
   KeyPose back = guard(14);
@@ -97,7 +97,7 @@ std::vector<KeyPose> straight() {
   hit.neck = {0, 22, 0};
   hit.head = {-10, 24, 0};
   hit.arm[0] = chest_arm({0.4f, 10.75f, -1.3f}, {0.5f, -1.0f, 0.3f});
-  hit.arm[1] = model_arm({0.0f, 10.5f, -6.25f + kDeep}, {-0.6f, -1.0f, 0.0f});
+  hit.arm[1] = model_arm({0.0f, 10.5f, -6.25f + DEEP}, {-0.6f, -1.0f, 0.0f});
   KeyPose hold = at(hit, 9);
   hold.arm[1].target = {0.0f, 10.45f, -6.1f};
   KeyPose back = guard(22);
@@ -463,7 +463,7 @@ std::vector<KeyPose> down_by_hook() {
 }
 
 // Bézier control points {x1, y1, x2, y2} of each curve.
-constexpr uint8_t kCurves[4][4] = {
+constexpr uint8_t CURVES[4][4] = {
     {40, 0, 87, 127},    // smooth: eases in and out
     {16, 64, 60, 127},   // snap: fast start, settles at the key
     {64, 0, 110, 70},    // fall: speeds up towards the key
@@ -472,7 +472,7 @@ constexpr uint8_t kCurves[4][4] = {
 
 }  // namespace
 
-int motion_length(int state) { return state >= 0 && state < 16 ? kLength[state] : 0; }
+int motion_length(int state) { return state >= 0 && state < 16 ? LENGTH[state] : 0; }
 
 std::vector<KeyPose> motion_keys(int state) {
   switch (state) {
@@ -526,7 +526,7 @@ VmdMotion make_motion(int state, const Proportions& p) {
       // Keep neighbouring keys on the same side of the quaternion double cover.
       if (!list.empty() && glm::dot(list.back().rotation, key.rotation) < 0.0f) key.rotation = -key.rotation;
       uint8_t curves[4][4];
-      for (auto& c : curves) std::copy(kCurves[k.curve], kCurves[k.curve] + 4, c);
+      for (auto& c : curves) std::copy(CURVES[k.curve], CURVES[k.curve] + 4, c);
       vmd_set_curves(key, curves);
       list.push_back(key);
     }

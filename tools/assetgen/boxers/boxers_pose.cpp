@@ -9,7 +9,7 @@ namespace boxers {
 
 namespace {
 
-constexpr float kDeg = 3.14159265358979f / 180.0f;
+constexpr float DEG = 3.14159265358979f / 180.0f;
 const glm::vec3 kX(1, 0, 0), kY(0, 1, 0), kZ(0, 0, 1);
 
 // The shortest rotation taking unit vector a onto unit vector b.
@@ -79,12 +79,12 @@ void solve_planted_leg(const std::vector<PmxBone>& bones, int side, const LegSpe
   const float lt = bones[size_t(BLegL + l)].position.y - bones[size_t(BKneeL + l)].position.y;
   const float ls = bones[size_t(BKneeL + l)].position.y - bones[size_t(BAnkleL + l)].position.y;
   const glm::vec3 target = bones[size_t(BAnkleL + l)].position + leg.step;
-  const glm::quat foot = glm::angleAxis(leg.yaw * kDeg, kY);
+  const glm::quat foot = glm::angleAxis(leg.yaw * DEG, kY);
 
   float d = glm::length(target - hip);
   d = std::clamp(d, std::fabs(lt - ls) + 0.05f, (lt + ls) * 0.9995f);
   const float cos_b = std::clamp((d * d - lt * lt - ls * ls) / (2.0f * lt * ls), -1.0f, 1.0f);
-  const float bend = std::max(std::acos(cos_b), 1.0f * kDeg);
+  const float bend = std::max(std::acos(cos_b), 1.0f * DEG);
   const glm::vec3 a0 = glm::normalize(glm::vec3(0, -lt - ls * std::cos(bend), ls * std::sin(bend)));
   const glm::vec3 k0 = perpendicular(-kZ, a0, -kZ);
   const glm::vec3 a1 = glm::normalize(target - hip);
@@ -116,8 +116,8 @@ float lowest_point(const std::vector<PmxBone>& bones, const BoneWorld& w, const 
 }  // namespace
 
 glm::quat lean_rotation(const Lean& l) {
-  return glm::normalize(glm::angleAxis(l.twist * kDeg, kY) * glm::angleAxis(-l.fwd * kDeg, kX) *
-                        glm::angleAxis(l.tilt * kDeg, kZ));
+  return glm::normalize(glm::angleAxis(l.twist * DEG, kY) * glm::angleAxis(-l.fwd * DEG, kX) *
+                        glm::angleAxis(l.tilt * DEG, kZ));
 }
 
 void solve_pose(const std::vector<PmxBone>& bones, const Proportions& p, const KeyPose& key, const PmxModel* mesh,
@@ -140,7 +140,7 @@ void solve_pose(const std::vector<PmxBone>& bones, const Proportions& p, const K
     const int l = s == 0 ? 0 : BLegR - BLegL;
     if (!leg.planted) {
       out.rot[BLegL + l] = lean_rotation(leg.thigh);
-      out.rot[BKneeL + l] = glm::angleAxis(-leg.knee * kDeg, kX);
+      out.rot[BKneeL + l] = glm::angleAxis(-leg.knee * DEG, kX);
     }
   }
   BoneWorld w;

@@ -50,7 +50,7 @@ std::vector<PmxBone> make_skeleton(const Proportions& p) {
   b[BNeck] = bone(BNeck, BUpper2, {0, p.neck_y, 0}, shown);
   b[BHead] = bone(BHead, BNeck, {0, p.head_y, 0}, shown);
 
-  const float drop = p.arm_drop_deg * kPi / 180.0f;
+  const float drop = p.arm_drop_deg * PI / 180.0f;
   for (int s = 0; s < 2; ++s) {
     const float sx = s == 0 ? 1.0f : -1.0f;  // left at +X
     const int o = s == 0 ? 0 : BShoulderR - BShoulderL;
@@ -99,8 +99,8 @@ std::vector<PmxBone> make_skeleton(const Proportions& p) {
     PmxIkLink knee_link;
     knee_link.bone = BKneeL + l;
     knee_link.has_limit = 1;
-    knee_link.lower = {-kPi, 0.0f, 0.0f};
-    knee_link.upper = {-0.5f * kPi / 180.0f, 0.0f, 0.0f};
+    knee_link.lower = {-PI, 0.0f, 0.0f};
+    knee_link.upper = {-0.5f * PI / 180.0f, 0.0f, 0.0f};
     PmxIkLink thigh_link;
     thigh_link.bone = BLegL + l;
     ik.ik_links = {knee_link, thigh_link};

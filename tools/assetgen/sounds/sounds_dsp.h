@@ -9,9 +9,9 @@
 
 namespace snd {
 
-constexpr int kRate = 44100;          // samples per second of everything made here
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kPeak = 0.891250938;  // -1 dBFS: the peak every finished sound is brought to
+constexpr int SAMPLE_RATE = 44100;          // samples per second of everything made here
+constexpr double PI = 3.14159265358979323846;
+constexpr double PEAK = 0.891250938;  // -1 dBFS: the peak every finished sound is brought to
 
 using Mono = std::vector<float>;
 
@@ -20,7 +20,7 @@ struct Stereo {
   Mono l, r;  // channel samples, -1..1
 };
 
-inline size_t samples(double seconds) { return size_t(std::lround(seconds * kRate)); }
+inline size_t samples(double seconds) { return size_t(std::lround(seconds * SAMPLE_RATE)); }
 
 // A repeatable noise source (xorshift), so the same build makes the same sounds.
 struct Noise {
@@ -38,7 +38,7 @@ struct Noise {
 struct LowPass {
   double a = 0, y = 0;  // coefficient and state
   explicit LowPass(double hz) { set(hz); }
-  void set(double hz) { a = 1.0 - std::exp(-2.0 * kPi * hz / kRate); }
+  void set(double hz) { a = 1.0 - std::exp(-2.0 * PI * hz / SAMPLE_RATE); }
   float run(float x) { y += a * (x - y); return float(y); }
 };
 // One-pole high-pass (the input less its low-passed self).
@@ -53,7 +53,7 @@ struct Svf {
   double f = 0, q = 0, low = 0, band = 0;  // tuning, damping, states
   Svf(double hz, double resonance) { set(hz, resonance); }
   void set(double hz, double resonance) {
-    f = 2.0 * std::sin(kPi * std::min(hz, kRate / 6.0) / (2.0 * kRate));
+    f = 2.0 * std::sin(PI * std::min(hz, SAMPLE_RATE / 6.0) / (2.0 * SAMPLE_RATE));
     q = 1.0 / std::max(resonance, 0.5);
   }
   // Returns the low-pass output; `band_out` and `high_out` take the others when given.
@@ -82,13 +82,13 @@ inline float peak_of(const Mono& m) {
 }
 
 // Scales so the loudest sample sits at `peak`.
-inline void normalise(Mono& m, double peak = kPeak) {
+inline void normalise(Mono& m, double peak = PEAK) {
   const float p = peak_of(m);
   if (p <= 0) return;
   const float g = float(peak / p);
   for (float& v : m) v *= g;
 }
-inline void normalise(Stereo& s, double peak = kPeak) {
+inline void normalise(Stereo& s, double peak = PEAK) {
   const float p = std::max(peak_of(s.l), peak_of(s.r));
   if (p <= 0) return;
   const float g = float(peak / p);
@@ -117,7 +117,7 @@ inline bool write_wav(const std::string& path, const Mono& left, const Mono* rig
   auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
   auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
   std::fwrite("RIFF", 1, 4, f); u32(36 + data); std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16); u16(1); u16(channels); u32(kRate); u32(kRate * channels * 2u); u16(uint16_t(channels * 2)); u16(16);
+  u32(16); u16(1); u16(channels); u32(SAMPLE_RATE); u32(SAMPLE_RATE * channels * 2u); u16(uint16_t(channels * 2)); u16(16);
   std::fwrite("data", 1, 4, f); u32(data);
   std::vector<uint8_t> bytes;
   bytes.reserve(data);

@@ -10,7 +10,7 @@ Mono impact(const Impact& p) {
   LowPass meat(700);
   double knock_phase = 0, thump_phase = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
     const float n = noise.next();
     // The crack: two narrow bands of noise, the upper one dying first, reaching full level within half a millisecond.
     float band = 0, band2 = 0, top = 0;
@@ -20,11 +20,11 @@ Mono impact(const Impact& p) {
     band = band2;
     const double crack = (band + 0.6 * top * decay(t, p.crack_len * 0.5)) * decay(t, p.crack_len) * rise(t, 0.0005);
     // The knock: a short ringing tone that falls a little in pitch.
-    knock_phase += 2 * kPi * p.knock_hz * (1.0 + 0.08 * std::exp(-t / 0.01)) / kRate;
+    knock_phase += 2 * PI * p.knock_hz * (1.0 + 0.08 * std::exp(-t / 0.01)) / SAMPLE_RATE;
     const double knock = std::sin(knock_phase) * decay(t, p.knock_len) * rise(t, 0.0008);
     // The thump and the meat of the blow: the weight under the crack.
     const double hz = p.thump_to + (p.thump_from - p.thump_to) * std::exp(-t / 0.03);
-    thump_phase += 2 * kPi * hz / kRate;
+    thump_phase += 2 * PI * hz / SAMPLE_RATE;
     const double thump = (std::sin(thump_phase) + 0.8 * meat.run(n)) * decay(t, p.thump_len) * rise(t, 0.002);
     const double x = p.crack * 2.5 * crack + p.knock * knock + p.thump * thump;
     out[i] = float(std::tanh(x * p.crunch) / std::tanh(p.crunch));
@@ -48,8 +48,8 @@ Mono air() {
   Svf band(800, 2.5);
   for (size_t i = 0; i < out.size(); i++) {
     const double u = double(i) / double(out.size());       // 0..1 through the swing
-    const double swell = std::pow(std::sin(kPi * u), 2.0);  // bell-shaped level
-    band.set(500 + 2600 * std::sin(kPi * std::pow(u, 0.8)), 2.5);
+    const double swell = std::pow(std::sin(PI * u), 2.0);  // bell-shaped level
+    band.set(500 + 2600 * std::sin(PI * std::pow(u, 0.8)), 2.5);
     float b = 0;
     band.run(noise.next(), &b);
     out[i] = float(b * swell);
@@ -66,8 +66,8 @@ Mono guard() {
   LowPass muffle(450), muffle2(450);
   double phase = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    phase += 2 * kPi * (140 + 60 * std::exp(-t / 0.02)) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
+    phase += 2 * PI * (140 + 60 * std::exp(-t / 0.02)) / SAMPLE_RATE;
     const double knock = std::sin(phase) * decay(t, 0.10);
     const double pad = muffle2.run(muffle.run(noise.next())) * decay(t, 0.07) * 6.0;
     out[i] = float(std::tanh(1.4 * (knock + pad)));
@@ -84,12 +84,12 @@ Mono down() {
   LowPass canvas(1800), rumble(120);
   auto hit = [](double t, double from, double to, double len, double& phase) {
     if (t < 0) return 0.0;
-    phase += 2 * kPi * (to + (from - to) * std::exp(-t / 0.04)) / kRate;
+    phase += 2 * PI * (to + (from - to) * std::exp(-t / 0.04)) / SAMPLE_RATE;
     return std::sin(phase) * decay(t, len) * rise(t, 0.003);
   };
   double p1 = 0, p2 = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
     const float n = noise.next();
     const double land = hit(t, 110, 38, 0.45, p1);
     const double bounce = 0.45 * hit(t - 0.16, 95, 45, 0.25, p2);
@@ -107,9 +107,9 @@ Mono cursor() {
   Mono out(samples(0.07));
   LowPass soften(6000);
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
     const double hz = t < 0.025 ? 1320 : 1760;
-    const double square = std::sin(2 * kPi * hz * t) >= 0 ? 1.0 : -1.0;
+    const double square = std::sin(2 * PI * hz * t) >= 0 ? 1.0 : -1.0;
     out[i] = soften.run(float(square * decay(t, 0.08)));
   }
   fade_ends(out, 0.001, 0.01);
@@ -124,9 +124,9 @@ Mono decide() {
   const Partial bell[] = {{1.0, 1.0, 0.6}, {2.0, 0.5, 0.35}, {3.01, 0.25, 0.2}, {4.2, 0.12, 0.12}};
   auto note = [&](double start, double hz, double gain) {
     for (size_t i = samples(start); i < out.size(); i++) {
-      const double t = double(i) / kRate - start;
+      const double t = double(i) / SAMPLE_RATE - start;
       double v = 0;
-      for (const Partial& p : bell) v += p.level * std::sin(2 * kPi * hz * p.ratio * t) * decay(t, p.len);
+      for (const Partial& p : bell) v += p.level * std::sin(2 * PI * hz * p.ratio * t) * decay(t, p.len);
       out[i] += float(gain * v * rise(t, 0.003));
     }
   };

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
   if (what == "voice" && argc == 4) return voice(argv[2], argv[3]);
   if (what == "music" && argc == 3) return music(argv[2]);
   if (what == "calls" && argc == 2) {
-    for (const snd::Call& c : snd::kCalls) std::printf("%s\t%s\n", c.stem, c.words);
+    for (const snd::Call& c : snd::CALLS) std::printf("%s\t%s\n", c.stem, c.words);
     return 0;
   }
   return usage();

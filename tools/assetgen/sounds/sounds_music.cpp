@@ -13,8 +13,8 @@ Mono kick() {
   Mono out(samples(0.32));
   double phase = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    phase += 2 * kPi * (45 + 120 * std::exp(-t / 0.035)) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
+    phase += 2 * PI * (45 + 120 * std::exp(-t / 0.035)) / SAMPLE_RATE;
     out[i] = float(std::tanh(2.0 * std::sin(phase) * decay(t, 0.28)) * rise(t, 0.001));
   }
   fade_ends(out, 0, 0.01);
@@ -26,8 +26,8 @@ Mono snare(uint32_t seed) {
   Noise noise(seed);
   HighPass hp(1200);
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    const double body = std::sin(2 * kPi * 185 * t) * decay(t, 0.08);
+    const double t = double(i) / SAMPLE_RATE;
+    const double body = std::sin(2 * PI * 185 * t) * decay(t, 0.08);
     out[i] = float(0.6 * body + 0.8 * hp.run(noise.next()) * decay(t, 0.18));
   }
   fade_ends(out, 0.0005, 0.01);
@@ -39,7 +39,7 @@ Mono hat(uint32_t seed, double length) {
   Noise noise(seed);
   HighPass hp(7000), hp2(7000);
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
+    const double t = double(i) / SAMPLE_RATE;
     out[i] = float(hp2.run(hp.run(noise.next())) * decay(t, length));
   }
   fade_ends(out, 0.0005, 0.005);
@@ -52,8 +52,8 @@ Mono bass(double hz, double length) {
   Svf filter(1000, 1.8);
   double phase = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    phase += hz / kRate;
+    const double t = double(i) / SAMPLE_RATE;
+    phase += hz / SAMPLE_RATE;
     phase -= std::floor(phase);
     const double saw = 2 * phase - 1;
     filter.set(180 + 1500 * std::exp(-t / 0.06), 1.8);
@@ -69,10 +69,10 @@ Mono lead(double hz, double length) {
   LowPass tone(3200), tone2(3200);
   double p1 = 0, p2 = 0;
   for (size_t i = 0; i < out.size(); i++) {
-    const double t = double(i) / kRate;
-    const double vib = 1.0 + 0.006 * std::min(1.0, std::max(0.0, (t - 0.12) / 0.2)) * std::sin(2 * kPi * 5.5 * t);
-    p1 += hz * vib / kRate;
-    p2 += hz * 1.004 * vib / kRate;
+    const double t = double(i) / SAMPLE_RATE;
+    const double vib = 1.0 + 0.006 * std::min(1.0, std::max(0.0, (t - 0.12) / 0.2)) * std::sin(2 * PI * 5.5 * t);
+    p1 += hz * vib / SAMPLE_RATE;
+    p2 += hz * 1.004 * vib / SAMPLE_RATE;
     p1 -= std::floor(p1);
     p2 -= std::floor(p2);
     const double v = (p1 < 0.3 ? 1.0 : -0.43) + 0.7 * (2 * p2 - 1);
@@ -92,7 +92,7 @@ Mono pad(const std::vector<double>& hz, double length) {
     const double u = double(i) / double(out.size());
     double v = 0;
     for (size_t k = 0; k < phase.size(); k++) {
-      phase[k] += hz[k / 2] * (k % 2 ? 1.003 : 0.997) / kRate;
+      phase[k] += hz[k / 2] * (k % 2 ? 1.003 : 0.997) / SAMPLE_RATE;
       phase[k] -= std::floor(phase[k]);
       v += 2 * phase[k] - 1;
     }
@@ -113,7 +113,7 @@ int scale_note(int key, int degree) {
 void place(Stereo& mix, const Mono& note, double start, double gain, double pan) {
   const size_t n = mix.l.size();
   if (n == 0) return;
-  const double a = (pan + 1) * kPi / 4;
+  const double a = (pan + 1) * PI / 4;
   const float gl = float(gain * std::cos(a)), gr = float(gain * std::sin(a));
   size_t p = samples(start) % n;
   for (float v : note) {

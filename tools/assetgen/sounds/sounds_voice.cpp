@@ -4,10 +4,10 @@
 namespace snd {
 
 // Reads `in` at `rate` samples a second and plays it back `factor` times slower (so deeper by the same ratio),
-// giving kRate samples a second. Cubic interpolation keeps the voice clean.
+// giving SAMPLE_RATE samples a second. Cubic interpolation keeps the voice clean.
 Mono slow_down(const Mono& in, int rate, double factor) {
   if (in.empty() || rate <= 0 || factor <= 0) return {};
-  const double step = double(rate) / kRate / factor;
+  const double step = double(rate) / SAMPLE_RATE / factor;
   const size_t n = size_t(double(in.size()) / step);
   Mono out(n);
   auto at = [&](long i) { return i < 0 || size_t(i) >= in.size() ? 0.0f : in[size_t(i)]; };

@@ -6,7 +6,7 @@ namespace snd {
 
 // The spoken calls: file stem and the words.
 struct Call { const char* stem; const char* words; };
-inline constexpr Call kCalls[] = {
+inline constexpr Call CALLS[] = {
     {"round1", "Round one!"},   {"round2", "Round two!"},     {"round3", "Round three!"},
     {"round4", "Round four!"},  {"round5", "Round five!"},    {"round6", "Round six!"},
     {"round7", "Round seven!"}, {"round8", "Round eight!"},   {"finalround", "Final round!"},
@@ -16,7 +16,7 @@ inline constexpr Call kCalls[] = {
 };
 
 // Reads `in` at `rate` samples a second and plays it back `factor` times slower (so deeper by the same ratio),
-// giving kRate samples a second. Empty for empty input or a rate or factor of 0 or below.
+// giving SAMPLE_RATE samples a second. Empty for empty input or a rate or factor of 0 or below.
 Mono slow_down(const Mono& in, int rate, double factor);
 // A short hall around `dry`: `tail_seconds` of ringing added at the end, `wet` the level of the reverberation.
 Mono hall(const Mono& dry, double tail_seconds, double wet);

@@ -13,8 +13,8 @@ inline float smooth(float e0, float e1, float x) {
 inline float mix(float a, float b, float t) { return a + (b - a) * t; }
 // Smallest difference of two angles, 0..pi.
 inline float angle_gap(float a, float b) {
-  float d = std::fmod(std::fabs(a - b), 2.0f * kPi);
-  return d > kPi ? 2.0f * kPi - d : d;
+  float d = std::fmod(std::fabs(a - b), 2.0f * PI);
+  return d > PI ? 2.0f * PI - d : d;
 }
 
 // Lays a colour with coverage `a` over what is there ("over" compositing).
@@ -31,13 +31,13 @@ inline void over(Colour& dst, float r, float g, float b, float a) {
 // One pixel of the hit burst in frame k, at distance r and angle th from the image's centre: a white-hot core
 // that swells and fades, twelve flame rays that shoot outward, and embers flying off from the third frame on.
 Colour hit_pixel(int k, float r, float th) {
-  const float t = k / float(kFrames - 1);  // 0 on the first frame, 1 on the last
+  const float t = k / float(SHEET_IMAGES - 1);  // 0 on the first frame, 1 on the last
   const float fade = 1.0f - 0.85f * t;  // the last frame is faint, not empty
   Colour c{0, 0, 0, 0};
   // rays
   const float length = 34.0f + 58.0f * std::sqrt(t);
   for (int i = 0; i < 12; i++) {
-    const float dir = i * (2.0f * kPi / 12.0f) + 0.21f * float((i * 7) % 5);
+    const float dir = i * (2.0f * PI / 12.0f) + 0.21f * float((i * 7) % 5);
     const float len = length * (i % 2 == 0 ? 1.0f : 0.78f);
     if (r >= len) continue;
     const float half = (0.16f - 0.07f * t) * (1.0f - r / len);
@@ -49,7 +49,7 @@ Colour hit_pixel(int k, float r, float th) {
     const float orbit = 38.0f + 56.0f * t;
     const float size = 6.0f - 3.0f * t;
     for (int i = 0; i < 8; i++) {
-      const float dir = i * (2.0f * kPi / 8.0f) + 0.39f;
+      const float dir = i * (2.0f * PI / 8.0f) + 0.39f;
       const float ex = orbit * std::cos(dir), ey = orbit * std::sin(dir);
       const float px = r * std::cos(th), py = r * std::sin(th);
       const float d = std::hypot(px - ex, py - ey);
@@ -57,7 +57,7 @@ Colour hit_pixel(int k, float r, float th) {
     }
   }
   // core
-  const float core = 16.0f + 34.0f * std::sin(std::min(t * 1.6f, 1.0f) * kPi * 0.5f) - 18.0f * t * t;
+  const float core = 16.0f + 34.0f * std::sin(std::min(t * 1.6f, 1.0f) * PI * 0.5f) - 18.0f * t * t;
   const float cover = 1.0f - smooth(core - 4.0f, core, r);
   const float heat = std::clamp(r / std::max(core, 1.0f), 0.0f, 1.0f);
   over(c, 1.0f, mix(1.0f, 0.6f, heat), mix(0.85f, 0.12f, heat), cover * std::pow(fade, 0.8f));
@@ -66,14 +66,14 @@ Colour hit_pixel(int k, float r, float th) {
 
 // Distance-like measure to a hexagon's outline: 1 on the outline of a hexagon of "radius" 1 (flat sides).
 inline float hex_measure(float r, float th) {
-  const float sector = std::fmod(th + 2.0f * kPi, kPi / 3.0f) - kPi / 6.0f;
-  return r * std::cos(sector) / std::cos(kPi / 6.0f);
+  const float sector = std::fmod(th + 2.0f * PI, PI / 3.0f) - PI / 6.0f;
+  return r * std::cos(sector) / std::cos(PI / 6.0f);
 }
 
 // One pixel of the guard shield in frame k: a pale hexagonal shield that flashes and fades while a blue ring
 // spreads out from it.
 Colour guard_pixel(int k, float r, float th) {
-  const float t = k / float(kFrames - 1);
+  const float t = k / float(SHEET_IMAGES - 1);
   const float fade = 1.0f - 0.85f * t;  // the last frame is faint, not empty
   Colour c{0, 0, 0, 0};
   // the shield's face and its bright rim
@@ -96,17 +96,17 @@ Colour guard_pixel(int k, float r, float th) {
 
 // Draws a whole sheet with `pixel` (hit_pixel or guard_pixel).
 inline Sheet draw_sheet(Colour (*pixel)(int, float, float)) {
-  Sheet sheet(size_t(kWidth) * kSize * 4, 0);
-  for (int k = 0; k < kFrames; k++) {
-    for (int y = 0; y < kSize; y++) {
-      for (int x = 0; x < kSize; x++) {
-        const float dx = x + 0.5f - kSize / 2.0f, dy = kSize / 2.0f - (y + 0.5f);
+  Sheet sheet(size_t(WIDTH) * SIZE * 4, 0);
+  for (int k = 0; k < SHEET_IMAGES; k++) {
+    for (int y = 0; y < SIZE; y++) {
+      for (int x = 0; x < SIZE; x++) {
+        const float dx = x + 0.5f - SIZE / 2.0f, dy = SIZE / 2.0f - (y + 0.5f);
         const float r = std::hypot(dx, dy);
         if (r > 97.0f) continue;  // the corners and edges of every image stay clear
         const Colour c = pixel(k, r, std::atan2(dy, dx));
         const int a = int(std::lround(std::clamp(c.a, 0.0f, 1.0f) * 255.0f));
         if (a == 0) continue;
-        uint8_t* p = &sheet[(size_t(y) * kWidth + size_t(k) * kSize + x) * 4];
+        uint8_t* p = &sheet[(size_t(y) * WIDTH + size_t(k) * SIZE + x) * 4];
         p[0] = uint8_t(std::lround(std::clamp(c.r, 0.0f, 1.0f) * 255.0f));
         p[1] = uint8_t(std::lround(std::clamp(c.g, 0.0f, 1.0f) * 255.0f));
         p[2] = uint8_t(std::lround(std::clamp(c.b, 0.0f, 1.0f) * 255.0f));

@@ -5,12 +5,12 @@
 
 namespace sparks {
 
-inline constexpr int kFrames = 8;      // images in a sheet, left to right
-inline constexpr int kSize = 200;      // pixels, each side of one image
-inline constexpr int kWidth = kFrames * kSize;
-inline constexpr float kPi = 3.14159265f;
+inline constexpr int SHEET_IMAGES = 8;      // images in a sheet, left to right
+inline constexpr int SIZE = 200;      // pixels, each side of one image
+inline constexpr int WIDTH = SHEET_IMAGES * SIZE;
+inline constexpr float PI = 3.14159265f;
 
-// A sheet: kWidth x kSize pixels, 4 bytes each (R, G, B, A), rows top-down. Colour is 0 wherever alpha is 0.
+// A sheet: WIDTH x SIZE pixels, 4 bytes each (R, G, B, A), rows top-down. Colour is 0 wherever alpha is 0.
 using Sheet = std::vector<uint8_t>;
 
 struct Colour { float r, g, b, a; };  // straight (not premultiplied) alpha, 0..1

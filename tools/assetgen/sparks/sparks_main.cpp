@@ -10,8 +10,8 @@
 namespace {
 
 bool write_png(const sparks::Sheet& sheet, const std::string& path) {
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(sheet.data()), sparks::kWidth,
-                                                      sparks::kSize, 32, sparks::kWidth * 4,
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(sheet.data()), sparks::WIDTH,
+                                                      sparks::SIZE, 32, sparks::WIDTH * 4,
                                                       SDL_PIXELFORMAT_ABGR8888);  // bytes R, G, B, A
   if (s == nullptr) return false;
   const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
