@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> got;
   std::vector<char> name(capacity, '\x7f');
   const std::string pattern = folder + "/" + glob;
-  const int32_t search = kit_find_first(pattern.c_str(), name.data(), capacity);
-  if (search >= 0) {
+  const KitSearch search = kit_find_first(pattern.c_str(), name.data(), capacity);
+  if (search.id >= 0) {
     do {
       if (std::find(name.begin(), name.end(), '\0') == name.end()) __builtin_trap();  // not terminated in its room
       got.emplace_back(name.data());

@@ -59,7 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     at += take;
     net_tick(*session, 0, clock);
     clock += 16;
-    check(session->frame >= last_frame && session->confirmed < session->frame);
+    // The present only moves on, unless a rollback finds that the battle ended at an earlier frame (the peer's real
+    // requests held R there): then it comes back to the frame after the end, and the session is finishing.
+    check((session->frame >= last_frame || session->phase >= NetFinishing) && session->confirmed < session->frame);
     check(session->remote_known < session->confirmed + NET_RING);
     last_frame = session->frame;
   }

@@ -139,7 +139,7 @@ int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity) {
     InFlight d = std::move(e->inbox[best]);
     e->inbox.erase(e->inbox.begin() + best);
     if (static_cast<int32_t>(d.bytes.size()) > capacity) continue;  // too big: dropped
-    std::memcpy(bytes, d.bytes.data(), d.bytes.size());
+    if (!d.bytes.empty()) std::memcpy(bytes, d.bytes.data(), d.bytes.size());  // an empty datagram copies nothing
     return static_cast<int32_t>(d.bytes.size());
   }
 }
