@@ -10,8 +10,9 @@
 
 namespace {
 
-// The share of a material's triangles to aim for.
-constexpr float KEEP_SHARE = 0.25f;
+// The share of a material's triangles to aim for: on our boxers refined to 28,813 vertices this takes a frame's
+// processor time to less than half with no change to see at full resolution but a few outline pixels.
+constexpr float KEEP_SHARE = 0.15f;
 // No surface point moves further than this, in model units (our boxers stand about 12 tall, so about a pixel when a
 // boxer fills half the screen's height): a material that cannot lose triangles within it keeps more.
 constexpr float MAX_ERROR = 0.04f;
@@ -37,9 +38,10 @@ void sdlk_build_reduced_detail(SdlkModel& model, std::vector<uint32_t>& indices)
     const size_t count = size_t(g.count);
     const size_t target = size_t(float(count / 3) * KEEP_SHARE) * 3;
     simplified.resize(count);
-    // Each material on its own: its borders with other materials stay where they are.
+    // Each material on its own, its borders with other materials kept where they are, so no crack opens between.
     const size_t kept = meshopt_simplify(simplified.data(), source, count, &position[0].x, position.size(),
-                                         sizeof(glm::vec3), target, relative_error, 0, nullptr);
+                                         sizeof(glm::vec3), target, relative_error, meshopt_SimplifyLockBorder,
+                                         nullptr);
     indices.insert(indices.end(), simplified.begin(), simplified.begin() + std::ptrdiff_t(kept));
     g.reduced_count = int32_t(kept);
   }
