@@ -1,6 +1,7 @@
 // Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
 // CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen, at the full
-// scene scale and with the automatic one. Usage: bench_model_frame [--figures-only] [benchmark options]
+// scene scale and with the automatic one: for the generated 200-bone models, and for our boxers refined to about
+// 29,000 vertices with a texture. Usage: bench_model_frame [--figures-only] [benchmark options]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <ctime>
 
 #include "bench_model_data.h"
+#include "refined_boxers.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "platform/kit.h"
@@ -18,7 +20,8 @@
 
 namespace {
 
-std::string folder;
+std::string folder;          // the generated models, in model/ under it
+std::string boxers_folder;   // the refined boxers, in model/ under it
 
 // Both models with their first motion, as the CPU runtime sees them.
 struct Loaded {
@@ -89,7 +92,7 @@ double process_cpu_ms() {
 // A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers stepped and drawn by the
 // game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
 // includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
-void battle_frame_figures() {
+void battle_frame_figures(const std::string& working_folder, const char* label) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   kit_set_log(0);
@@ -100,7 +103,7 @@ void battle_frame_figures() {
     return;
   }
   kit_select_back_buffer();
-  if (chdir(folder.c_str()) != 0) return;
+  if (chdir(working_folder.c_str()) != 0) return;
   load_boxer_models();
   for (int side = 1; side <= 2; ++side) {
     boxers[side] = Boxer{};
@@ -137,9 +140,10 @@ void battle_frame_figures() {
     const double main_ms = (thread_cpu_ms() - c0) / FRAMES, process_ms = (process_cpu_ms() - p0) / FRAMES;
     // On a quiet machine a frame takes at least the main thread's CPU and the process's CPU shared over the cores.
     const double quiet_ms = std::max(main_ms, process_ms / cores);
-    std::printf("battle frame, two models drawn, scene scale %s (now %.0f%%, %d frames): wall %.2f ms, main thread "
+    std::printf("battle frame, %s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
                 "CPU %.2f ms, process CPU %.2f ms per frame; on a quiet machine about %.1f frames a second\n",
-                percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f, FRAMES, wall / FRAMES, main_ms,
+                label, percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f,
+                sdlk_scene_detail_reduced() ? " at reduced detail" : "", FRAMES, wall / FRAMES, main_ms,
                 process_ms, 1000.0 / quiet_ms);
   }
   kit_end();
@@ -154,13 +158,21 @@ int main(int argc, char** argv) {
       !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
       !load(models[1], "player_blue", 1))
     return 1;
+  boxers_folder = folder + "/boxers";
+  size_t vertices = 0, triangles = 0;
+  if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
+      !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
+    return 1;
   const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
   if (!figures_only) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  battle_frame_figures();
+  battle_frame_figures(folder, "two generated 200-bone models");
+  char label[96];
+  std::snprintf(label, sizeof label, "two refined boxers (%zu vertices, %zu triangles each)", vertices, triangles);
+  battle_frame_figures(boxers_folder, label);
   (void)std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

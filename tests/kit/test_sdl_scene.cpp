@@ -1,9 +1,11 @@
 // The SDL kit's scene scale and frame start under the offscreen driver: a full-screen rectangle right after the
-// clear, the 3D picture at a lower resolution under sharp 2D drawing in its drawing order, and models that share
-// texture files.
+// clear, the 3D picture at a lower resolution under sharp 2D drawing in its drawing order, models at reduced detail,
+// and models that share texture files.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "kit_start.h"
 #include "model_fixture.h"
@@ -19,6 +21,40 @@ uint32_t rgb_at(int x, int y) {
   uint8_t p[4] = {0, 0, 0, 0};
   EXPECT_TRUE(sdlk_read_pixels(x, y, 1, 1, p));
   return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+}
+
+// A smooth ball of `rings` by `segments` quads, radius 3 around (0, 3, 0): its upper half material 0 (red), its
+// lower half material 1 (green), both outlined; every vertex on bone 1.
+PmxModel ball_model(int rings, int segments) {
+  PmxModel m = box_model(BoxOptions{});
+  m.vertices.clear();
+  m.indices.clear();
+  m.textures.clear();
+  const float pi = 3.14159265f;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const float polar = pi * float(r) / float(rings), around = 2.0f * pi * float(s) / float(segments);
+      PmxVertex v;
+      v.normal = {std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
+      v.position = glm::vec3(0.0f, 3.0f, 0.0f) + 3.0f * v.normal;
+      v.bone[0] = 1;
+      m.vertices.push_back(v);
+    }
+  const uint32_t row = uint32_t(segments + 1);
+  for (uint32_t half = 0; half < 2; ++half)
+    for (uint32_t r = half * uint32_t(rings) / 2; r < (half + 1) * uint32_t(rings) / 2; ++r)
+      for (uint32_t s = 0; s < uint32_t(segments); ++s) {
+        const uint32_t a = r * row + s, b = a + 1, c = a + row, d = c + 1;
+        for (uint32_t i : {a, b, c, b, d, c}) m.indices.push_back(i);
+      }
+  m.materials.resize(2);
+  m.materials[0].diffuse = {1.0f, 0.0f, 0.0f, 1.0f};
+  m.materials[1].diffuse = {0.0f, 1.0f, 0.0f, 1.0f};
+  for (PmxMaterial& mat : m.materials) {
+    mat.texture = -1;
+    mat.index_count = rings / 2 * segments * 6;
+  }
+  return m;
 }
 
 class SdlScene : public ::testing::Test {
@@ -101,26 +137,88 @@ TEST_F(SdlScene, HalfScaleKeepsTwoDSharpAndTheDrawingOrder) {
   }
 }
 
-// The automatic scale starts at full resolution and stays between half and full whatever the frames take.
+// The automatic scale starts with the full picture; late frames first take the models' detail down at full
+// resolution, then the resolution down to half; frames with room climb back to the full picture. A fixed 100
+// percent is the full picture, a fixed lower scale draws at reduced detail.
 TEST_F(SdlScene, AutomaticScaleStaysBetweenHalfAndFull) {
+  auto frames = [](int count, double busy_ms) {
+    for (int i = 0; i < count; ++i) {
+      kit_clear_screen();
+      kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
+      sdlk_scene_frame_done(busy_ms);
+    }
+  };
   kit_set_scene_scale(0);
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
-  for (int i = 0; i < 40; ++i) {
-    kit_clear_screen();
-    kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
-    sdlk_scene_frame_done(40.0);  // far too slow
-  }
-  EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 0.5f);
-  for (int i = 0; i < 2000; ++i) {
-    kit_clear_screen();
-    kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
-    sdlk_scene_frame_done(2.0);  // plenty of room
-  }
+  EXPECT_FALSE(sdlk_scene_detail_reduced());
+  frames(6, 40.0);  // far too slow: one step down
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
-  kit_set_scene_scale(30);
+  EXPECT_TRUE(sdlk_scene_detail_reduced());
+  frames(6, 40.0);
+  EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 0.9f);
+  frames(100, 40.0);
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 0.5f);
-  kit_set_scene_scale(250);
+  EXPECT_TRUE(sdlk_scene_detail_reduced());
+  frames(2000, 2.0);  // plenty of room
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
+  EXPECT_FALSE(sdlk_scene_detail_reduced());
+  struct Fixed { int32_t percent; float scale; bool reduced; };
+  for (const Fixed f :
+       {Fixed{30, 0.5f, true}, Fixed{70, 0.7f, true}, Fixed{100, 1.0f, false}, Fixed{250, 1.0f, false}}) {
+    kit_set_scene_scale(f.percent);
+    frames(50, 40.0);  // a fixed scale does not move
+    EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), f.scale) << f.percent;
+    EXPECT_EQ(sdlk_scene_detail_reduced(), f.reduced) << f.percent;
+  }
+}
+
+// At reduced detail each material of a smooth model keeps at most half of its triangles, over its own vertices, and
+// the picture hardly changes: the same outline and colours but for a few pixels along the edges.
+TEST_F(SdlScene, ReducedDetailKeepsTheShapeWithFewerTriangles) {
+  const KitModel model = load("ball.pmx", ball_model(48, 64));
+  ASSERT_GE(model.id, 0);
+  SdlkModel* m = sdlk_model(model.id);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->materials.size(), 2u);
+  std::vector<uint32_t> buffer(size_t(m->materials[1].reduced_first + m->materials[1].reduced_count));
+  glBindVertexArray(m->vao);
+  glGetBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, GLsizeiptr(buffer.size() * sizeof(uint32_t)), buffer.data());
+  glBindVertexArray(0);
+  for (const SdlkGpuMaterial& g : m->materials) {
+    EXPECT_GT(g.reduced_count, 0);
+    EXPECT_LE(g.reduced_count, g.count / 2);
+    EXPECT_EQ(g.reduced_count % 3, 0);
+    const std::set<uint32_t> own(buffer.begin() + g.first, buffer.begin() + g.first + g.count);
+    for (int32_t i = g.reduced_first; i < g.reduced_first + g.reduced_count; ++i)
+      EXPECT_TRUE(own.count(buffer[size_t(i)])) << "index " << i << " uses another material's vertex";
+  }
+  // The full picture, then the first step of the automatic scale (reduced detail at full resolution).
+  auto picture = [&](const char* name) {
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    kit_set_camera({0, 3, -12}, {0, 3, 0});
+    kit_draw_model(model);
+    save_shot(name, sdlk_read_pixels);
+    std::vector<uint8_t> rgba(800 * 600 * 4);
+    EXPECT_TRUE(sdlk_read_pixels(0, 0, 800, 600, rgba.data()));
+    kit_present();
+    return rgba;
+  };
+  kit_set_scene_scale(100);
+  const std::vector<uint8_t> full = picture("ball_full");
+  kit_set_scene_scale(0);
+  for (int i = 0; i < 6 && !sdlk_scene_detail_reduced(); ++i) sdlk_scene_frame_done(40.0);
+  ASSERT_TRUE(sdlk_scene_detail_reduced());
+  ASSERT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
+  const std::vector<uint8_t> reduced = picture("ball_reduced");
+  int ball = 0, differ = 0;
+  for (size_t p = 0; p < full.size(); p += 4) {
+    const bool white = full[p] == 255 && full[p + 1] == 255 && full[p + 2] == 255;
+    ball += white ? 0 : 1;
+    differ += (full[p] != reduced[p] || full[p + 1] != reduced[p + 1] || full[p + 2] != reduced[p + 2]) ? 1 : 0;
+  }
+  EXPECT_GT(ball, 40000);           // the ball fills a good part of the screen
+  EXPECT_LT(differ, ball / 50);     // fewer than 2 percent of its pixels change
 }
 
 // A 2D frame the same as the one on show is neither drawn nor shown again; any change, a read or 3D drawing in

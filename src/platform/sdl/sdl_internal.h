@@ -81,6 +81,7 @@ bool sdlk_scene_bound();      // 3D drawing goes into the scene target now
 void sdlk_scene_bind();       // binds the scene target with its viewport
 float sdlk_scene_scale();     // the scale of the target 3D drawing goes into now (1: the frame target)
 float sdlk_scene_current_scale();  // the scale the next frame's 3D drawing takes (for benchmarks and tests)
+bool sdlk_scene_detail_reduced();  // models are drawn with their reduced detail (fewer triangles) now
 // Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
 // rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
 // for a rectangle outside the screen.

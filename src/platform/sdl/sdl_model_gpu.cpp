@@ -260,11 +260,6 @@ bool sdlk_model_upload(SdlkModel& model) {
   float_attribute(0, 3, 0);
   float_attribute(1, 3, n * sizeof(glm::vec3));
 
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model.ibo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(model.pmx.indices.size() * sizeof(uint32_t)),
-               model.pmx.indices.data(), GL_STATIC_DRAW);
-  glBindVertexArray(0);
-
   const std::string folder = mmd_folder_of(model.path);
   model.textures.clear();
   for (const std::string& t : model.pmx.textures) model.textures.push_back(load_texture(folder, t));
@@ -286,6 +281,13 @@ bool sdlk_model_upload(SdlkModel& model) {
     first += std::max(m.index_count, 0);
     model.materials.push_back(g);
   }
+  // The file's indices, then every material again with fewer triangles.
+  std::vector<uint32_t> indices = model.pmx.indices;
+  sdlk_build_reduced_detail(model, indices);
+  glBindVertexArray(model.vao);  // the index buffer belongs to the model's vertex array
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
+  glBindVertexArray(0);
   sdlk_update_pose(model);
   upload_skinned(model);
   return glGetError() == GL_NO_ERROR;
@@ -317,6 +319,7 @@ void sdlk_model_draw(SdlkModel& model) {
   set_model_uniforms(translucent, mvp, model_view, half_w, half_h);
   set_model_uniforms(opaque, mvp, model_view, half_w, half_h);
   const Program* current = &opaque;
+  const bool reduced = sdlk_scene_detail_reduced();
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -337,7 +340,8 @@ void sdlk_model_draw(SdlkModel& model) {
       const SdlkGpuMaterial& g = model.materials[i];
       const PmxMaterial& m = model.pmx.materials[i];
       const MmdMaterialState& s = model.pose.material[i];
-      if (g.count <= 0) continue;
+      const int32_t first = reduced ? g.reduced_first : g.first, count = reduced ? g.reduced_count : g.count;
+      if (count <= 0) continue;
       if (edge && ((m.flags & PmxDrawEdge) == 0 || s.edge_size <= 0.0f || s.edge_color.a <= 0.0f)) continue;
       if (!edge && s.diffuse.a <= 0.0f) continue;
       const bool solid = edge ? s.edge_color.a >= 1.0f
@@ -371,8 +375,8 @@ void sdlk_model_draw(SdlkModel& model) {
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, g.sphere);
       }
-      glDrawElements(GL_TRIANGLES, g.count, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(size_t(g.first) * sizeof(uint32_t)));
+      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
     }
   }
   glFrontFace(GL_CCW);

@@ -32,6 +32,8 @@ struct SdlkGpuMaterial {
   GLuint sphere = 0;      // sphere map, 0 when none
   int32_t first = 0;      // first index
   int32_t count = 0;      // index count
+  int32_t reduced_first = 0;  // the same surface with fewer triangles (simplified at loading): first index
+  int32_t reduced_count = 0;  // and its index count; drawn while the scene runs at reduced detail
 };
 
 // A loaded model: its file contents, the rig and mesh of the runtime, its motions, placement, pose and GL objects.
@@ -73,6 +75,11 @@ glm::mat4 sdlk_model_matrix(const SdlkModel& model);
 
 // Morphs and skins the current pose into skinned_position and skinned_normal (sdl_model_skin.cpp).
 void sdlk_skin_model(SdlkModel& model);
+
+// Simplifies every material's triangles over the model's own vertices and appends their indices to `indices`,
+// setting each material's reduced_first and reduced_count (sdl_model_detail.cpp). The materials' first and count
+// must be set and every index checked against the vertices.
+void sdlk_build_reduced_detail(SdlkModel& model, std::vector<uint32_t>& indices);
 
 // GL side (sdl_model_gpu.cpp). Creates the buffers and textures; false when GL fails.
 bool sdlk_model_upload(SdlkModel& model);

@@ -1,6 +1,12 @@
 // The SDL kit's scene scale: the 3D part of a frame drawn at a lower internal resolution and scaled up under the
 // full-resolution 2D drawing, fixed by the game or adapted to how long frames take.
 //
+// The automatic scale climbs down a ladder while frames run late: full detail at full resolution; then models with
+// fewer triangles (their reduced detail, see sdl_model_detail.cpp) at full resolution; then the same at 90, 80 ...
+// 50 percent. On a software renderer a model's cost goes mostly with its triangles, so the first step down is the
+// big one and keeps the picture sharp. A fixed scale below 100 percent draws at reduced detail too; a fixed 100
+// percent is always the full picture.
+//
 // A frame starts with a clear. While the scale is below 1, the first 3D drawing after the clear goes into the scene
 // target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
 // up into the frame target, and 2D drawing goes on at full resolution. 3D drawing after 2D goes into an overlay of
@@ -21,6 +27,9 @@ constexpr double LATE_MS = 14.5;          // busier than this on average (of the
 constexpr double ROOM_MS = 10.0;          // less busy than this on average: try a higher scale
 constexpr int32_t SETTLE_FRAMES = 6;      // frames after a change before lowering again
 constexpr int32_t CLIMB_FRAMES = 60;      // frames with room before climbing (doubled after a climb that failed)
+// Rung 0: full detail at full scale; rung 1: reduced detail at full scale; rung r > 1: reduced detail at scale
+// 1 - STEP (r - 1), down to FLOOR_SCALE.
+constexpr int32_t LOWEST_RUNG = 1 + int32_t((1.0f - FLOOR_SCALE) / STEP + 0.5f);
 
 enum class Phase {
   Idle,      // outside a frame, or a frame drawing straight into the frame target
@@ -32,7 +41,9 @@ enum class Phase {
 
 struct Scene {
   int32_t fixed_percent = 100;  // the game's setting: 0 automatic, else the scale in percent
+  int32_t rung = 0;             // the automatic scale's place on its ladder
   float scale = 1.0f;           // the scale used for this frame's 3D drawing
+  bool reduced = false;         // models are drawn at reduced detail
   Phase phase = Phase::Idle;
   glm::vec4 clear_colour{0.0f, 0.0f, 0.0f, 1.0f};  // the frame's clear colour
   bool drew_3d = false;         // this frame has 3D drawing (only such frames move the automatic scale)
@@ -140,11 +151,22 @@ void resolve() {
   sdlk_bind_frame_target();
 }
 
+void set_rung(int32_t rung) {
+  sc.rung = rung;
+  sc.scale = rung <= 1 ? 1.0f : 1.0f - STEP * float(rung - 1);
+  sc.reduced = rung > 0;
+}
+
 }  // namespace
 
 void kit_set_scene_scale(int32_t percent) {
   sc.fixed_percent = percent <= 0 ? 0 : std::clamp(percent, int32_t(FLOOR_SCALE * 100.0f), int32_t(100));
-  if (sc.fixed_percent != 0) sc.scale = float(sc.fixed_percent) / 100.0f;
+  if (sc.fixed_percent != 0) {
+    sc.scale = float(sc.fixed_percent) / 100.0f;
+    sc.reduced = sc.fixed_percent < 100;
+  } else {
+    set_rung(0);  // automatic: from the full picture
+  }
   sc.busy_average = 0.0;
   sc.since_change = 0;
   sc.climb_after = CLIMB_FRAMES;
@@ -209,15 +231,14 @@ void sdlk_scene_frame_done(double busy_ms) {
   if (sc.fixed_percent != 0 || !sc.drew_3d) return;
   sc.busy_average = sc.since_change == 0 ? busy_ms : sc.busy_average * 0.8 + busy_ms * 0.2;
   sc.since_change++;
-  if (sc.busy_average > LATE_MS && sc.since_change >= SETTLE_FRAMES && sc.scale > FLOOR_SCALE + 1e-3f) {
+  if (sc.busy_average > LATE_MS && sc.since_change >= SETTLE_FRAMES && sc.rung < LOWEST_RUNG) {
     // A climb that made frames late again waits twice as long before the next one.
     if (sc.climbed && sc.since_change < sc.climb_after) sc.climb_after = std::min(sc.climb_after * 2, 16 * CLIMB_FRAMES);
-    sc.scale = std::max(FLOOR_SCALE, sc.scale - STEP);
+    set_rung(sc.rung + 1);
     sc.since_change = 0;
     sc.climbed = false;
-  } else if (sc.busy_average < ROOM_MS && sc.since_change >= sc.climb_after && sc.scale < 1.0f - 1e-3f) {
-    sc.scale = std::min(1.0f, sc.scale + STEP);
-    if (sc.scale > 1.0f - 1e-3f) sc.scale = 1.0f;
+  } else if (sc.busy_average < ROOM_MS && sc.since_change >= sc.climb_after && sc.rung > 0) {
+    set_rung(sc.rung - 1);
     sc.since_change = 0;
     sc.climbed = true;
   } else if (!sc.climbed && sc.since_change > 16 * CLIMB_FRAMES) {
@@ -226,3 +247,4 @@ void sdlk_scene_frame_done(double busy_ms) {
 }
 
 float sdlk_scene_current_scale() { return sc.scale; }
+bool sdlk_scene_detail_reduced() { return sc.reduced; }
