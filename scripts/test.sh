@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything from scratch and runs every test: unit tests, the same under
-# AddressSanitizer and UndefinedBehaviorSanitizer, kit tests, end-to-end tests and short fuzz runs.
+# AddressSanitizer and UndefinedBehaviorSanitizer, kit tests, end-to-end tests, a short match of the whole game under
+# the sanitizers and short fuzz runs.
 # Exits non-zero on any failure.
 #   scripts/test.sh           everything, from scratch
 #   scripts/test.sh --quick   the unit tests alone, built incrementally in build-quick/ (a minute or less)
@@ -36,11 +37,12 @@ count_ctest() {
   failed=$((failed + bad))
 }
 
-run_build() {  # name, cmake options...
+run_build() {  # name, cmake options...; builds every target, or only those listed in $BUILD_TARGETS
   local dir=$1; shift
   rm -rf "$dir"
   cmake -S . -B "$dir" "$@" >"$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; return 1; }
-  cmake --build "$dir" -j"$jobs" 2>&1 | tail -n 40
+  # shellcheck disable=SC2086
+  cmake --build "$dir" -j"$jobs" ${BUILD_TARGETS:+--target $BUILD_TARGETS} 2>&1 | tail -n 40
   return "${PIPESTATUS[0]}"
 }
 
@@ -60,7 +62,16 @@ else
   fail "the sanitizer build did not compile"
 fi
 
-# 3. Short fuzz runs of every reader of outside bytes.
+# 3. The whole game under the sanitizers over a short match under Xvfb: a clean exit, and a failure with a leak planted.
+if BUILD_TARGETS="kdz-leak-game kdz-leak-game-planted kdz-gen-boxers kdz-gen-sparks kdz-gen-sounds" \
+    run_build build-asan-game -DCMAKE_BUILD_TYPE=Debug -DKDZ_STRICT=ON -DKDZ_SANITIZE=ON -DKDZ_BENCH=OFF; then
+  (cd build-asan-game && ctest -L leak --output-on-failure 2>&1) | tee build-asan-game.ctest.log
+  count_ctest build-asan-game.ctest.log "sanitizer game"
+else
+  fail "the sanitizer game did not compile"
+fi
+
+# 4. Short fuzz runs of every reader of outside bytes.
 if ls tests/fuzz/fuzz_*.cpp >/dev/null 2>&1; then
   if CC=clang CXX=clang++ run_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKDZ_FUZZ=ON -DKDZ_UNIT_ONLY=ON \
       -DKDZ_TESTS=OFF -DKDZ_BENCH=OFF; then

@@ -82,11 +82,12 @@ e2e_write_ini() {
 }
 
 # e2e_start_xvfb: starts a private Xvfb on a display it picks itself (-displayfd: the server takes a number that no
-# other server holds and writes it once it is listening); exports DISPLAY.
+# other server holds and writes it once it is listening); exports DISPLAY. -noreset: the server does not reset when its
+# last client leaves, so a game started right after another one has ended finds it answering.
 e2e_start_xvfb() {
   local number="$WORK/xvfb.display" n="" tries
   : >"$number"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for tries in $(seq 1 200); do
     n=$(tr -dc 0-9 <"$number")
