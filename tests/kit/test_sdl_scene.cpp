@@ -138,35 +138,61 @@ TEST_F(SdlScene, HalfScaleKeepsTwoDSharpAndTheDrawingOrder) {
 }
 
 // The automatic scale starts with the full picture; late frames first take the models' detail down at full
-// resolution, then the resolution down to half; frames with room climb back to the full picture. A fixed 100
-// percent is the full picture, a fixed lower scale draws at reduced detail.
+// resolution, then the resolution down to half, as long as each step makes frames faster; frames with room climb
+// back to the full picture. A step that leaves frames as slow is taken back, and the scale stays there until frames
+// have been steady for a long while. A fixed 100 percent is the full picture, a fixed lower scale reduced detail.
 TEST_F(SdlScene, AutomaticScaleStaysBetweenHalfAndFull) {
-  auto frames = [](int count, double busy_ms) {
+  // Frames of a machine where each step down saves `saving` of the frame's time.
+  auto frames = [](int count, double full_ms, double saving) {
     for (int i = 0; i < count; ++i) {
       kit_clear_screen();
       kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
-      sdlk_scene_frame_done(busy_ms);
+      const int steps = sdlk_scene_detail_reduced() ? 1 + int(std::lround((1.0f - sdlk_scene_current_scale()) * 10)) : 0;
+      sdlk_scene_frame_done(full_ms * std::pow(1.0 - saving, steps));
     }
   };
   kit_set_scene_scale(0);
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
   EXPECT_FALSE(sdlk_scene_detail_reduced());
-  frames(6, 40.0);  // far too slow: one step down
+  frames(6, 60.0, 0.2);  // far too slow: one step down
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
   EXPECT_TRUE(sdlk_scene_detail_reduced());
-  frames(6, 40.0);
+  frames(6, 60.0, 0.2);
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 0.9f);
-  frames(100, 40.0);
+  frames(100, 60.0, 0.2);
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 0.5f);
   EXPECT_TRUE(sdlk_scene_detail_reduced());
-  frames(2000, 2.0);  // plenty of room
+  frames(2000, 2.0, 0.0);  // plenty of room
   EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
   EXPECT_FALSE(sdlk_scene_detail_reduced());
+
+  // Steps that save nothing are taken back: the full picture stays while frames are late, until a long steady
+  // while lets the scale try again.
+  kit_set_scene_scale(0);
+  frames(6, 40.0, 0.0);
+  EXPECT_TRUE(sdlk_scene_detail_reduced());
+  frames(6, 40.0, 0.0);
+  EXPECT_FALSE(sdlk_scene_detail_reduced());
+  frames(900, 40.0, 0.0);
+  EXPECT_FALSE(sdlk_scene_detail_reduced());
+  EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
+  frames(100, 40.0, 0.0);
+  EXPECT_FALSE(sdlk_scene_detail_reduced());  // tried once more after the steady while, and taken back again
+  // Reduced detail that saves a lot, lower resolution that saves nothing: the scale stays on reduced detail.
+  kit_set_scene_scale(0);
+  for (int i = 0; i < 200; ++i) {
+    kit_clear_screen();
+    kit_draw_line3d({-5, 0, 0}, {5, 0, 0}, 0xFF0000);
+    sdlk_scene_frame_done(sdlk_scene_detail_reduced() ? 20.0 : 40.0);
+  }
+  EXPECT_TRUE(sdlk_scene_detail_reduced());
+  EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), 1.0f);
+
   struct Fixed { int32_t percent; float scale; bool reduced; };
   for (const Fixed f :
        {Fixed{30, 0.5f, true}, Fixed{70, 0.7f, true}, Fixed{100, 1.0f, false}, Fixed{250, 1.0f, false}}) {
     kit_set_scene_scale(f.percent);
-    frames(50, 40.0);  // a fixed scale does not move
+    frames(50, 40.0, 0.0);  // a fixed scale does not move
     EXPECT_FLOAT_EQ(sdlk_scene_current_scale(), f.scale) << f.percent;
     EXPECT_EQ(sdlk_scene_detail_reduced(), f.reduced) << f.percent;
   }

@@ -4,8 +4,10 @@
 // The automatic scale climbs down a ladder while frames run late: full detail at full resolution; then models with
 // fewer triangles (their reduced detail, see sdl_model_detail.cpp) at full resolution; then the same at 90, 80 ...
 // 50 percent. On a software renderer a model's cost goes mostly with its triangles, so the first step down is the
-// big one and keeps the picture sharp. A fixed scale below 100 percent draws at reduced detail too; a fixed 100
-// percent is always the full picture.
+// big one and keeps the picture sharp. A lower resolution costs a pass that scales the picture up, so a step down
+// that leaves frames as slow as before is taken back, and the ladder goes no lower until frames have been steady for
+// a while. A fixed scale below 100 percent draws at reduced detail too; a fixed 100 percent is always the full
+// picture.
 //
 // A frame starts with a clear. While the scale is below 1, the first 3D drawing after the clear goes into the scene
 // target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
@@ -30,6 +32,7 @@ constexpr int32_t CLIMB_FRAMES = 60;      // frames with room before climbing (d
 // Rung 0: full detail at full scale; rung 1: reduced detail at full scale; rung r > 1: reduced detail at scale
 // 1 - STEP (r - 1), down to FLOOR_SCALE.
 constexpr int32_t LOWEST_RUNG = 1 + int32_t((1.0f - FLOOR_SCALE) / STEP + 0.5f);
+constexpr double HELPED = 0.95;           // a step down must bring the busy time below this share of what it was
 
 enum class Phase {
   Idle,      // outside a frame, or a frame drawing straight into the frame target
@@ -52,6 +55,9 @@ struct Scene {
   int32_t since_change = 0;     // frames since the scale last changed
   int32_t climb_after = CLIMB_FRAMES;  // frames with room needed before the next climb
   bool climbed = false;         // the last change was a climb
+  bool stepped_down = false;    // the last change was a step down, not judged yet
+  double busy_before = 0.0;     // the busy average that made that step
+  int32_t lowest_rung = LOWEST_RUNG;  // the automatic scale goes no lower (raised when a step down did not help)
   // GL objects
   GLuint fbo = 0, colour = 0, depth = 0;   // the scene target: a colour texture and a depth renderbuffer
   GLuint program = 0, vao = 0;             // draws the overlay over the frame
@@ -170,6 +176,8 @@ void kit_set_scene_scale(int32_t percent) {
   sc.busy_average = 0.0;
   sc.since_change = 0;
   sc.climb_after = CLIMB_FRAMES;
+  sc.stepped_down = false;
+  sc.lowest_rung = LOWEST_RUNG;
 }
 
 float sdlk_scene_scale() { return (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) ? sc.scale : 1.0f; }
@@ -231,18 +239,30 @@ void sdlk_scene_frame_done(double busy_ms) {
   if (sc.fixed_percent != 0 || !sc.drew_3d) return;
   sc.busy_average = sc.since_change == 0 ? busy_ms : sc.busy_average * 0.8 + busy_ms * 0.2;
   sc.since_change++;
-  if (sc.busy_average > LATE_MS && sc.since_change >= SETTLE_FRAMES && sc.rung < LOWEST_RUNG) {
+  if (sc.stepped_down && sc.since_change >= SETTLE_FRAMES) {
+    sc.stepped_down = false;
+    if (sc.busy_average > sc.busy_before * HELPED) {  // no faster than before: back up, and no lower for now
+      set_rung(sc.rung - 1);
+      sc.lowest_rung = sc.rung;
+      sc.since_change = 0;
+      return;
+    }
+  }
+  if (sc.busy_average > LATE_MS && sc.since_change >= SETTLE_FRAMES && sc.rung < sc.lowest_rung) {
     // A climb that made frames late again waits twice as long before the next one.
     if (sc.climbed && sc.since_change < sc.climb_after) sc.climb_after = std::min(sc.climb_after * 2, 16 * CLIMB_FRAMES);
+    sc.busy_before = sc.busy_average;
     set_rung(sc.rung + 1);
     sc.since_change = 0;
     sc.climbed = false;
+    sc.stepped_down = true;
   } else if (sc.busy_average < ROOM_MS && sc.since_change >= sc.climb_after && sc.rung > 0) {
     set_rung(sc.rung - 1);
     sc.since_change = 0;
     sc.climbed = true;
   } else if (!sc.climbed && sc.since_change > 16 * CLIMB_FRAMES) {
-    sc.climb_after = CLIMB_FRAMES;  // long steady: climbing is cheap to try again
+    sc.climb_after = CLIMB_FRAMES;  // long steady: climbing is cheap to try again, and so is a lower step
+    sc.lowest_rung = LOWEST_RUNG;
   }
 }
 
