@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -147,9 +148,10 @@ inline void save_shot(const std::string& name, bool (*read)(int32_t, int32_t, in
   SDL_FreeSurface(s);
 }
 
+// A new empty folder under the system's temporary folder ($TMPDIR or its default), or "" when none can be made.
 inline std::string temp_folder() {
-  char name[] = "/tmp/kdz_model_XXXXXX";
-  const char* made = mkdtemp(name);
+  std::string name = (std::filesystem::temp_directory_path() / "kdz_model_XXXXXX").string();
+  const char* made = mkdtemp(name.data());
   return made ? std::string(made) : std::string();
 }
 

@@ -5,8 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "kit_start.h"
-#include "model_fixture.h"
+#include "kit_model_test.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/mmd/model_files.h"
@@ -26,21 +25,8 @@ bool near_within(Rgb a, Rgb b, int tolerance) {
 bool near(Rgb a, Rgb b) { return near_within(a, b, 6); }
 std::ostream& operator<<(std::ostream& os, Rgb c) { return os << "(" << c.r << "," << c.g << "," << c.b << ")"; }
 
-class SdlModel : public ::testing::Test {
+class SdlModel : public KitModelTest {
  protected:
-  static void SetUpTestSuite() { kit_start_once(); }
-  void SetUp() override {
-    ASSERT_TRUE(sdlk_gl_ready());
-    dir = temp_folder();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(system(("mkdir -p '" + dir + "/tex'").c_str()), 0);
-    ASSERT_TRUE(write_png(dir + "/tex/front.png", 0x00FF00));
-    kit_select_back_buffer();
-    kit_set_clip_range(0.1f, 1000.0f);
-  }
-  void TearDown() override {
-    if (!dir.empty()) (void)system(("rm -rf '" + dir + "'").c_str());
-  }
   // A white screen with the camera set, ready for a model.
   static void begin(KitVec3 eye, KitVec3 target) {
     kit_clear_screen();
@@ -52,11 +38,6 @@ class SdlModel : public ::testing::Test {
     EXPECT_TRUE(sdlk_read_pixels(x, y, 1, 1, p));
     return Rgb{p[0], p[1], p[2]};
   }
-  KitModel load(const std::string& name, const PmxModel& m) {
-    EXPECT_TRUE(write_model(dir + "/" + name, m));
-    return kit_load_model((dir + "/" + name).c_str());
-  }
-  std::string dir;
 };
 
 const Rgb WHITE{255, 255, 255}, GREEN{0, 255, 0}, BLUE{0, 0, 255}, GREY{128, 128, 128}, RED{255, 0, 0};

@@ -6,8 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "kit_start.h"
-#include "model_fixture.h"
+#include "kit_model_test.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_model_internal.h"
@@ -58,20 +57,16 @@ PmxModel tailed_box() {
   return m;
 }
 
-class SdlModelPhysics : public ::testing::Test {
+class SdlModelPhysics : public KitModelTest {
  protected:
-  static void SetUpTestSuite() { kit_start_once(); }
   void SetUp() override {
-    ASSERT_TRUE(sdlk_gl_ready());
-    dir = temp_folder();
-    ASSERT_FALSE(dir.empty());
+    KitModelTest::SetUp();
     kit_set_model_physics(1);
   }
   void TearDown() override {
     kit_set_model_physics(1);
-    if (!dir.empty()) (void)system(("rm -rf '" + dir + "'").c_str());
+    KitModelTest::TearDown();
   }
-  std::string dir;
 };
 
 TEST_F(SdlModelPhysics, TailFallsOneFramePerPresentAndTheSwitchShowsTheMotionPose) {

@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <set>
 
-#include "kit_start.h"
-#include "model_fixture.h"
+#include "kit_model_test.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_model_internal.h"
@@ -57,27 +56,12 @@ PmxModel ball_model(int rings, int segments) {
   return m;
 }
 
-class SdlScene : public ::testing::Test {
+class SdlScene : public KitModelTest {
  protected:
-  static void SetUpTestSuite() { kit_start_once(); }
-  void SetUp() override {
-    ASSERT_TRUE(sdlk_gl_ready());
-    dir = temp_folder();
-    ASSERT_FALSE(dir.empty());
-    ASSERT_EQ(system(("mkdir -p '" + dir + "/tex'").c_str()), 0);
-    ASSERT_TRUE(write_png(dir + "/tex/front.png", 0x00FF00));
-    kit_select_back_buffer();
-    kit_set_clip_range(0.1f, 1000.0f);
-  }
   void TearDown() override {
     kit_set_scene_scale(100);
-    if (!dir.empty()) (void)system(("rm -rf '" + dir + "'").c_str());
+    KitModelTest::TearDown();
   }
-  KitModel load(const std::string& name, const PmxModel& m) {
-    EXPECT_TRUE(write_model(dir + "/" + name, m));
-    return kit_load_model((dir + "/" + name).c_str());
-  }
-  std::string dir;
 };
 
 // The game's frame start (clear, then a white rectangle over the whole screen) gives a white screen whose depth is
