@@ -8,28 +8,13 @@ REPLAY_TOOL="$BUILD/tools/replay/kdz-replay"
 RECORD="$WORK/replay/replay_data.dat"
 
 e2e_start_xvfb
+E2E_WAIT_SECONDS=30
 # Red falls to one hook or seven guarded punches; the strongest computer plays Blue.
 e2e_write_ini PLAYER1_HP=100 PLAYER2_HP=1000
 echo "CPU_LEVEL=3" >> "$WORK/option.ini"
 e2e_start_game 110
 e2e_wait_window
 
-frames() { stat -c %s "$RECORD" 2>/dev/null || echo 0; }
-wait_frames() {
-  local i
-  for i in $(seq 1 600); do
-    [ "$(frames)" -ge "$1" ] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the game ended while waiting for battle frame $1"
-    sleep 0.05
-  done
-  e2e_fail "the match did not reach battle frame $1 (at $(frames))"
-}
-battle_shown() {
-  local shot="$WORK/shot.png" x y
-  read -r x y < <(e2e_window_origin)
-  e2e_screenshot "$shot"
-  [ "$(e2e_pixel "$shot" $((x + 49)) $((y + 24)))" = "000000" ] && echo 1 || echo 0
-}
 # stars FILE SIDE: how many of the side's five win stars show yellow ink (Red's run leftwards from x 320, Blue's
 # rightwards from x 456, at y 65).
 stars() {
@@ -45,20 +30,20 @@ stars() {
 
 sleep 0.5
 e2e_key c
-wait_frames 1
-[ "$(battle_shown)" = 1 ] || e2e_fail "C on the title did not start a battle"
+e2e_wait_frames 1
+[ "$(e2e_battle_shown)" = 1 ] || e2e_fail "C on the title did not start a battle"
 
 # Let the computer fight for a while, then look at the stars while the match runs.
-wait_frames 1100
-n1=$(frames)
+e2e_wait_frames 1100
+n1=$(e2e_frames)
 e2e_screenshot "$WORK/stars.png"
-n2=$(frames)
+n2=$(e2e_frames)
 e2e_key r
 sleep 0.4
-n3=$(frames)
+n3=$(e2e_frames)
 sleep 0.5
-[ "$(frames)" = "$n3" ] || e2e_fail "the record still grows after R"
-[ "$(battle_shown)" = 0 ] || e2e_fail "R did not return to the title"
+[ "$(e2e_frames)" = "$n3" ] || e2e_fail "the record still grows after R"
+[ "$(e2e_battle_shown)" = 0 ] || e2e_fail "R did not return to the title"
 red_stars=$(stars "$WORK/stars.png" red)
 blue_stars=$(stars "$WORK/stars.png" blue)
 e2e_log "on screen near battle frame $n1..$n2: Red $red_stars stars, Blue $blue_stars"
@@ -94,7 +79,7 @@ done
 # P plays the record back.
 e2e_key p
 sleep 0.5
-[ "$(battle_shown)" = 1 ] || e2e_fail "P did not play the record back"
+[ "$(e2e_battle_shown)" = 1 ] || e2e_fail "P did not play the record back"
 e2e_key Escape
 e2e_wait_exit 10
 [ "$GAME_RC" = 0 ] || e2e_fail "exit code $GAME_RC"

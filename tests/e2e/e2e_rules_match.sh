@@ -12,62 +12,43 @@ e2e_write_ini PLAYER1_HP=20 PLAYER2_HP=10
 e2e_start_game 110
 e2e_wait_window
 
-# Battle frames played so far: the recording puts one byte a frame on disk as it goes.
-frames() { stat -c %s "$RECORD" 2>/dev/null || echo 0; }
-# wait_frames N: waits until the record holds at least N battle frames.
-wait_frames() {
-  local i
-  for i in $(seq 1 400); do
-    [ "$(frames)" -ge "$1" ] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the game ended while waiting for battle frame $1"
-    sleep 0.05
-  done
-  e2e_fail "the match did not reach battle frame $1 (at $(frames))"
-}
-# battle_shown: 1 when the red gauge's black frame is on screen (a battle), 0 when it is not (the title).
-battle_shown() {
-  local shot="$WORK/shot.png" x y
-  read -r x y < <(e2e_window_origin)
-  e2e_screenshot "$shot"
-  [ "$(e2e_pixel "$shot" $((x + 49)) $((y + 24)))" = "000000" ] && echo 1 || echo 0
-}
 
 sleep 0.5
 e2e_key Return
-wait_frames 1
-[ "$(battle_shown)" = 1 ] || e2e_fail "Enter on the title did not start a battle"
+e2e_wait_frames 1
+[ "$(e2e_battle_shown)" = 1 ] || e2e_fail "Enter on the title did not start a battle"
 
 # Round 1: once the Fight is on (Intro frames 0 to 180), Red jabs; Blue's guard cannot save 10 hit points.
-wait_frames 190
-s1=$(frames)
+e2e_wait_frames 190
+s1=$(e2e_frames)
 e2e_key d
 # Round 2 begins after the 120-frame knock-out pause and a new 181-frame Intro; then Blue jabs twice.
-wait_frames $((s1 + 330))
-s2=$(frames)
+e2e_wait_frames $((s1 + 330))
+s2=$(e2e_frames)
 e2e_key Right
-wait_frames $((s2 + 50))
-s3=$(frames)
+e2e_wait_frames $((s2 + 50))
+s3=$(e2e_frames)
 e2e_key Right
-wait_frames $((s3 + 20))
+e2e_wait_frames $((s3 + 20))
 
 # R leaves at once: the title is back and the record stops growing.
 e2e_key r
 sleep 0.4
-n1=$(frames)
+n1=$(e2e_frames)
 sleep 0.5
-n2=$(frames)
+n2=$(e2e_frames)
 [ "$n1" = "$n2" ] || e2e_fail "the record still grows after R ($n1, then $n2 bytes)"
-[ "$(battle_shown)" = 0 ] || e2e_fail "R did not return to the title"
+[ "$(e2e_battle_shown)" = 0 ] || e2e_fail "R did not return to the title"
 cp "$RECORD" "$WORK/recorded.dat"
 
 # P plays the record back: a battle again, and the file is only read.
 e2e_key p
 sleep 0.5
-[ "$(battle_shown)" = 1 ] || e2e_fail "P did not start the replay"
+[ "$(e2e_battle_shown)" = 1 ] || e2e_fail "P did not start the replay"
 cmp -s "$RECORD" "$WORK/recorded.dat" || e2e_fail "playing the record back changed it"
 e2e_key Return
 sleep 0.4
-[ "$(battle_shown)" = 0 ] || e2e_fail "Enter did not leave the replay"
+[ "$(e2e_battle_shown)" = 0 ] || e2e_fail "Enter did not leave the replay"
 e2e_key Escape
 e2e_wait_exit 10
 [ "$GAME_RC" = 0 ] || e2e_fail "exit code $GAME_RC"

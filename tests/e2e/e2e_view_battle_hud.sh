@@ -10,8 +10,6 @@ e2e_start_game 120
 e2e_wait_window
 read -r OX OY < <(e2e_window_origin)
 
-# Battle frames drawn so far: the versus record grows by one byte a frame.
-frames() { stat -c %s "$RECORD" 2>/dev/null || echo 0; }
 # count X Y W H RRGGBB in the last shot, in window coordinates.
 count() { e2e_count_colour "$SHOT" $((OX + $1)) $((OY + $2)) "$3" "$4" "$5"; }
 expect_count() {  # what, got, min, max
@@ -20,18 +18,18 @@ expect_count() {  # what, got, min, max
 
 sleep 0.5
 e2e_key Return
-for i in $(seq 1 200); do [ "$(frames)" -ge 1 ] && break; sleep 0.05; done
-[ "$(frames)" -ge 1 ] || e2e_fail "Enter did not start a battle"
+for i in $(seq 1 200); do [ "$(e2e_frames)" -ge 1 ] && break; sleep 0.05; done
+[ "$(e2e_frames)" -ge 1 ] || e2e_fail "Enter did not start a battle"
 
 # Screenshots through the Intro, each tagged with the battle frames it may show; looked at afterwards.
 n=0
 while :; do
-  before=$(frames)
+  before=$(e2e_frames)
   [ "$before" -ge 185 ] && break
   kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the game ended during the Intro"
   n=$((n + 1))
   e2e_screenshot "$WORK/shot$n.png"
-  echo "$n $((before - 1)) $(($(frames) - 1))" >> "$WORK/shots.txt"  # the Intro's phase frame is the length less one
+  echo "$n $((before - 1)) $(($(e2e_frames) - 1))" >> "$WORK/shots.txt"  # the Intro's phase frame is the length less one
 done
 
 seen_round=0 seen_gap=0 seen_ready=0 seen_fight=0

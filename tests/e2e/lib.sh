@@ -8,6 +8,7 @@
 #   e2e_start_game           # the game in $WORK under timeout -k; GAME_PID
 #   e2e_wait_window          # WINDOW: the game's window id
 #   e2e_key Escape           # keys through XTEST to the focused game window
+#   e2e_wait_frames 180      # until the versus record $RECORD holds 180 battle frames (E2E_WAIT_SECONDS, 20)
 #   e2e_wait_exit            # GAME_RC: the game's exit code
 #   e2e_pass                 # or e2e_fail "message"
 # The font is copied into $WORK/font/FAMania/FAMania2.6.TTF and $WORK/replay/ exists, so no message box appears.
@@ -148,6 +149,26 @@ e2e_key_hold() {
 }
 
 # e2e_screenshot FILE.png: the whole root window.
+# e2e_frames: battle frames played so far (the versus record $RECORD puts one byte a frame on disk as it goes).
+e2e_frames() { stat -c %s "$RECORD" 2>/dev/null || echo 0; }
+# e2e_wait_frames N: waits until the record holds at least N battle frames, for E2E_WAIT_SECONDS (20) at most.
+e2e_wait_frames() {
+  local i
+  for i in $(seq 1 $((${E2E_WAIT_SECONDS:-20} * 20))); do
+    [ "$(e2e_frames)" -ge "$1" ] && return 0
+    kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the game ended while waiting for battle frame $1"
+    sleep 0.05
+  done
+  e2e_fail "the match did not reach battle frame $1 (at $(e2e_frames))"
+}
+# e2e_battle_shown: 1 when the red gauge's black frame is on screen (a battle), 0 when it is not (the title).
+e2e_battle_shown() {
+  local shot="$WORK/shot.png" x y
+  read -r x y < <(e2e_window_origin)
+  e2e_screenshot "$shot"
+  [ "$(e2e_pixel "$shot" $((x + 49)) $((y + 24)))" = "000000" ] && echo 1 || echo 0
+}
+
 e2e_screenshot() { import -window root "$1" 2>/dev/null || e2e_fail "screenshot failed"; }
 
 # e2e_pixel FILE.png X Y: prints the pixel's colour as RRGGBB (hex, upper case).

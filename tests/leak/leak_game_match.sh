@@ -19,19 +19,8 @@ bash "$HERE/../../tools/assetgen/make_pack.sh" "$BUILD" "$WORK" >"$WORK/pack.log
   e2e_fail "the asset pack: $(tail -n 3 "$WORK/pack.log")"
 cp "$HERE/../../tools/assetgen/option.ini" "$WORK/option.ini"
 e2e_start_xvfb
+E2E_WAIT_SECONDS=60
 
-# Battle frames played so far: the recording puts one byte a frame on disk as it goes.
-frames() { stat -c %s "$RECORD" 2>/dev/null || echo 0; }
-# wait_frames N: waits until the record holds at least N battle frames.
-wait_frames() {
-  local i
-  for i in $(seq 1 1200); do
-    [ "$(frames)" -ge "$1" ] && return 0
-    kill -0 "$GAME_PID" 2>/dev/null || e2e_fail "the game ended while waiting for battle frame $1"
-    sleep 0.05
-  done
-  e2e_fail "the match did not reach battle frame $1 (at $(frames))"
-}
 
 started=$(date +%s)
 e2e_start_game 240 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$WORK/audio.raw"
@@ -39,13 +28,13 @@ e2e_wait_window 60
 sleep 0.5
 e2e_key Return
 # The Intro takes 181 frames; then both sides jab, throw straights, then Red a hook and Blue an uppercut.
-wait_frames 185
+e2e_wait_frames 185
 e2e_key d Right
-wait_frames 235
+e2e_wait_frames 235
 e2e_key s Down
-wait_frames 300
+e2e_wait_frames 300
 e2e_key a Up
-wait_frames 420
+e2e_wait_frames 420
 e2e_key r
 sleep 0.5
 e2e_key p
@@ -55,7 +44,7 @@ sleep 0.5
 e2e_key Escape
 e2e_wait_exit 120
 cp "$WORK/game.log" "$WORK/clean.log"
-e2e_log "the match: $(frames) battle frames, $(stat -c %s "$WORK/audio.raw" 2>/dev/null || echo 0) bytes of sound," \
+e2e_log "the match: $(e2e_frames) battle frames, $(stat -c %s "$WORK/audio.raw" 2>/dev/null || echo 0) bytes of sound," \
   "$(($(date +%s) - started)) s"
 if grep -qE "$REPORT" "$WORK/clean.log"; then
   grep -E -A 12 "$REPORT" "$WORK/clean.log" | head -n 60 >&2
