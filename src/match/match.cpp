@@ -86,8 +86,9 @@ void run_phase(uint8_t requests) {
 void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
 
 void start_match(PlayMode play_mode) {
-  init_boxer(boxers[1], 1);
-  init_boxer(boxers[2], 2);
+  // The settings' starting hit points are taken once, here; every round of the match starts from them.
+  init_boxer(boxers[1], 1, start_hp(1));
+  init_boxer(boxers[2], 2, start_hp(2));
   match.phase = Intro;
   match.phase_frame = -1;
   match.round_number = 1;
@@ -134,8 +135,8 @@ void judge_round() {
     match.phase_frame = 0;
   } else if (match.round_timer <= 0) {
     // Judged by the share of each side's own starting hit points, so unequal starts are fair.
-    const double red_share = static_cast<double>(red.hp) / start_hp(1);
-    const double blue_share = static_cast<double>(blue.hp) / start_hp(2);
+    const double red_share = static_cast<double>(red.hp) / red.start_hp;
+    const double blue_share = static_cast<double>(blue.hp) / blue.start_hp;
     if (red_share > blue_share) {
       match.red_wins += 1;
     } else if (blue_share > red_share) {
@@ -159,8 +160,8 @@ void next_round() {
     boxers[2].no_damage = 1;
     return;
   }
-  init_boxer(boxers[1], 1);
-  init_boxer(boxers[2], 2);
+  init_boxer(boxers[1], 1, boxers[1].start_hp);
+  init_boxer(boxers[2], 2, boxers[2].start_hp);
   if (match.play_mode == Replay) clear_input_history();
   reset_camera();
   match.round_number += 1;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/fields.h"
 #include "base/request.h"
 
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
@@ -17,6 +18,21 @@ struct MatchState {
   double ring_drift;    // the floor's scroll, kept from round to round, within -10..10
   PlayMode play_mode;   // how the battle's requests come: live (Versus) or from the replay file
 };
+// MatchState's field list: saved, restored, hashed and traced with the rules. A new field goes here too.
+template <class V, class R>
+  requires fields::Is<R, MatchState>
+constexpr void visit_fields(V&& visit, R& m) {
+  visit("phase", m.phase);
+  visit("phase_frame", m.phase_frame);
+  visit("round_number", m.round_number);
+  visit("red_wins", m.red_wins);
+  visit("blue_wins", m.blue_wins);
+  visit("round_timer", m.round_timer);
+  visit("ring_drift", m.ring_drift);
+  visit("play_mode", m.play_mode);
+}
+static_assert(fields::lists_every_field<MatchState>(), "a field of MatchState is missing from its visit_fields");
+
 extern MatchState match;
 
 // Zeroed, as at start-up.
