@@ -58,7 +58,7 @@ struct LaidOut {
   }
 };
 
-// True when the record's list names each of its fields once, in order: the same size and the same field count.
+// True when the record's list names each of its fields once: the same size, alignment and field count.
 template <class T>
 consteval bool lists_every_field() {
   T record{};

@@ -5,7 +5,6 @@
 
 #include "base/settings.h"
 #include "boxer/boxer_model.h"
-#include "match/match.h"
 
 Boxer boxers[3];
 
@@ -156,11 +155,3 @@ void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallbac
   boxer.queued_action = ActionNone;
 }
 
-void drift_ring(double amount) {
-  if (boxers[1].knocked_out || boxers[2].knocked_out) return;
-  double d = match.ring_drift + amount;
-  // The grid lines lie 10 apart, so one wrap by 10 keeps the floor where it looks.
-  if (d < -10.0) d += 10.0;
-  else if (d > 10.0) d -= 10.0;
-  match.ring_drift = d;
-}

@@ -87,9 +87,7 @@ void reset_boxers();
 void init_boxer(Boxer& boxer, int side, int32_t start_hp);
 // One boxer's frame, given the Action its side requests in this frame (ActionNone for none): the gauge, the notices
 // and the state rules. It reads nothing else. Returns the floor scroll the boxer's punch drives in this frame, 0.0
-// for none; the exchange of blows applies it with drift_ring.
+// for none; the match's exchange of blows applies it with drift_ring.
 double update_boxer(Boxer& boxer, int32_t action);
 void change_state(Boxer& boxer, BoxerState state, Defence defence);
 void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallback_defence);
-// Scrolls the floor (MatchState's ring_drift) unless a boxer is down.
-void drift_ring(double amount);

@@ -83,6 +83,24 @@ void run_phase(uint8_t requests) {
 
 }  // namespace
 
+void exchange_blows(uint8_t requests) {
+  const double red_drift = update_boxer(boxers[1], read_action(side_requests(requests, 1)));
+  // Nothing in Blue's frame reads the floor or the knock-outs, so Red's scroll may come after it.
+  const double blue_drift = update_boxer(boxers[2], read_action(side_requests(requests, 2)));
+  if (red_drift != 0.0) drift_ring(red_drift);
+  if (blue_drift != 0.0) drift_ring(blue_drift);
+  land_blows();
+}
+
+void drift_ring(double amount) {
+  if (boxers[1].knocked_out || boxers[2].knocked_out) return;
+  double d = match.ring_drift + amount;
+  // The grid lines lie 10 apart, so one wrap by 10 keeps the floor where it looks.
+  if (d < -10.0) d += 10.0;
+  else if (d > 10.0) d -= 10.0;
+  match.ring_drift = d;
+}
+
 void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
 
 void start_match(PlayMode play_mode) {

@@ -44,6 +44,11 @@ void update_match(const BattleRequests& requests);
 // One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so
 // that stepping a frame never needs its picture to be drawn.
 void step_battle(const BattleRequests& requests);
+// Both boxers' frames with the frame's request byte (Red, then Blue), their floor scroll, then each launched blow
+// applied to the other side.
+void exchange_blows(uint8_t requests);
+// Scrolls the floor (ring_drift) unless a boxer is down.
+void drift_ring(double amount);
 void judge_round();
 void next_round();
 void return_to_title();
