@@ -116,11 +116,10 @@ bool start_netplay(const NetplayRequest& request) {
     kit_message_box(m);
     return false;
   }
-  const char* ini = "./option.ini";
   NetConfig config{};
   config.side = request.mode;
-  config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
-  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 8, ini);
+  config.input_delay = settings.INPUT_DELAY;
+  config.max_rollback = settings.MAX_ROLLBACK;
   config.record_path = REPLAY_PATH;
   net_start(session, config, link, kit_clock_ms());
   netplay.active = 1;
