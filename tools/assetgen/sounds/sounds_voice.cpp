@@ -78,7 +78,7 @@ Mono announcer(const Mono& spoken, int rate) {
   // consonants are (so the call cuts through the music and the blows), the fizz off the very top, no rumble.
   LowPass chest(250), top(9000);
   HighPass rumble(90), presence(1200), presence2(1200);
-  for (float& x : v) x = top.run(rumble.run(x + 0.3f * chest.run(x) + 2.6f * presence2.run(presence.run(x))));
+  for (float& x : v) x = top.run(rumble.run(x + 0.3f * chest.run(x) + 3.4f * presence2.run(presence.run(x))));
   normalise(v, 1.0);
   // Louder: drive into a soft clipper, the way a shouting announcer's mic compresses.
   for (float& x : v) x = float(std::tanh(3.0 * x) / std::tanh(3.0));
