@@ -1,6 +1,8 @@
 // The boxers' models: loading and placing them, one motion per state, stepping and drawing it, and the sound cues.
 #include "boxer/boxer_model.h"
 
+#include <algorithm>
+
 #include "audio/sound_bank.h"
 #include "base/settings.h"
 #include "boxer/boxer.h"
@@ -91,12 +93,13 @@ void step_boxer_motion(const Boxer& boxer) {
   if (boxer.knocked_out == 0 && motion.anim_time >= motion.anim_total) motion.anim_time = 0.0;
 }
 
-void draw_boxer(const Boxer& boxer) {
+void draw_boxer(const Boxer& boxer, double lag) {
   BoxerModel& model = model_of(boxer.side);
   const BoxerMotion& motion = motion_of(boxer.side);
   // After a restore of the rules the kit may still hold the motion of a later state.
   if (model.kit_motion != motion.motion && motion.motion != -1) attach_motion(model, motion.motion);
-  kit_set_motion_time(model.model_handle, model.attach_index, float(motion.shown_time));
+  const double shown = lag > 0.0 ? std::max(0.0, motion.shown_time - lag) : motion.shown_time;
+  kit_set_motion_time(model.model_handle, model.attach_index, float(shown));
   kit_draw_model(model.model_handle);
   play_boxer_cues(boxer);
 }
