@@ -52,17 +52,19 @@ OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
   return p;
 }
 
-// Choice index of a boxer's new state: its punch, or 4 for none.
-int32_t choice_of(int32_t state) { return opponent_is_punch(state) ? state - Jab : 4; }
+constexpr int32_t LATE_PUNCH = 4, NO_PUNCH = 5;  // choices beside the four Actions
+constexpr int32_t WATCH_FRAMES = 10;              // frames after it is free in which a punch counts as late
 
 void count(int32_t* counts, int32_t choice) {
   counts[choice] += 1;
   int32_t total = 0;
-  for (int i = 0; i < 5; i++) total += counts[i];
+  for (int i = 0; i < OPPONENT_CHOICES; i++) total += counts[i];
   // Recent habits weigh more: old counts halve once there are many.
   if (total > 24)
-    for (int i = 0; i < 5; i++) counts[i] /= 2;
+    for (int i = 0; i < OPPONENT_CHOICES; i++) counts[i] /= 2;
 }
+
+int32_t* watched(OpponentNotes& n) { return n.watch == 1 ? n.reply : n.follow; }
 
 // Learns from each new screen as it comes into sight: the other side's reversals, follow-ups and hooks.
 void learn(Opponent& o, const Sight& before, const Sight& now) {
@@ -75,9 +77,28 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   OpponentNotes& n = o.notes;
   const bool moved_on = his.state != was.state || his.state_frame != was.state_frame + 1;
   const bool ran_out = opponent_end(was.state) > 0 && was.state_frame + 1 >= opponent_end(was.state);
+  // A punch started while a watch runs is late; a watch that runs out saw none.
+  if (n.watch != 0) {
+    if (opponent_is_punch(his.state) && his.state_frame == 0) {
+      count(watched(n), LATE_PUNCH);
+      n.watch = 0;
+    } else if (--n.watch_left <= 0 || his.state != Stance) {
+      count(watched(n), NO_PUNCH);
+      n.watch = 0;
+    }
+  }
   if (moved_on && ran_out && (his.state == Stance || his.state_frame == 0)) {
-    if (opponent_is_reaction(was.state)) count(n.reply, choice_of(his.state));
-    else if (opponent_is_punch(was.state) && opponent_is_reaction(mine.state)) count(n.follow, choice_of(his.state));
+    const int32_t kind = opponent_is_reaction(was.state) ? 1
+                         : opponent_is_punch(was.state) && opponent_is_reaction(mine.state) ? 2 : 0;
+    if (kind != 0) {
+      n.watch = kind;
+      if (opponent_is_punch(his.state)) {
+        count(watched(n), his.state - Jab);
+        n.watch = 0;
+      } else {
+        n.watch_left = WATCH_FRAMES;
+      }
+    }
   }
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;

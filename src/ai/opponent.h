@@ -52,10 +52,14 @@ struct OpponentView {
   int32_t id;      // number of the change, counted from the match's start
 };
 
-// What it has learnt of the other side within the match. Choices are indexed by Action, with [4] for no punch.
+// What it has learnt of the other side within the match. Choices are indexed by Action, with [4] for a punch a
+// few frames after it was free again and [5] for none in that time.
+inline constexpr int32_t OPPONENT_CHOICES = 6;
 struct OpponentNotes {
-  int32_t reply[5];       // the other side's punch as a reaction of its own ended (a reversal), or none
-  int32_t follow[5];      // its punch right as its punch ended while we were still reacting to it, or none
+  int32_t reply[OPPONENT_CHOICES];   // what the other side did as a reaction of its own ended (4: reversal, 5: late)
+  int32_t follow[OPPONENT_CHOICES];  // what it did as its punch ended while we were still reacting to it
+  int32_t watch;          // 1 reply, 2 follow: it is free again and its next few frames are being watched; 0 none
+  int32_t watch_left;     // frames of that watch left
   int32_t hook_answered;  // hooks of ours met by an uppercut
   int32_t hook_landed;    // hooks of ours that landed
   int32_t his_hooks;      // hooks it threw

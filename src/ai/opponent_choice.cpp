@@ -11,33 +11,34 @@
 
 namespace {
 
-constexpr int32_t NO_PUNCH = 4;     // the choice of pressing nothing, beside the four Actions
+constexpr int32_t NO_PUNCH = 4;     // our choice of pressing nothing, beside the four Actions
+constexpr int32_t C = OPPONENT_CHOICES;  // the other side's choices: four punches, a late punch, none
 constexpr int32_t LATE = 420;       // frames left in the Fight from which a lead is sat on
 constexpr int32_t INITIATIVE = 10;  // worth of staying a frame ahead after a guarded punch, in hit points
 
 // What a reversal of ours (rows: none, jab, uppercut) meets when the other side, a frame ahead, follows its punch
-// with a jab, straight, hook, uppercut or nothing (columns). Hit points for us minus hit points for it; the hook
-// against our guard is filled in from our chance of meeting it.
-constexpr int32_t REVERSAL_WORTH[3][5] = {
-    {-15, -15, 0, 540, 0},          // guard: chip, chip, (the hook), its uppercut guarded then punished
-    {-140, 210, 140, -240, 15},     // jab: beaten by its jab, counters a straight, stops a hook
-    {240, 240, 240, 360, -540},     // uppercut: rides through every punch; against a guard it is punished
+// with a jab, straight, hook, uppercut, a punch a few frames later, or nothing (columns). Hit points for us minus
+// hit points for it; the hook against our guard is filled in from our chance of meeting it.
+constexpr int32_t REVERSAL_WORTH[3][C] = {
+    {-15, -15, 0, 540, -15, 0},       // guard: chip, chip, (the hook), its uppercut guarded then punished
+    {-140, 210, 140, -240, 15, 15},   // jab: beaten by its jab, counters a straight, stops a hook, first out
+    {240, 240, 240, 360, 240, -540},  // uppercut: rides through every punch; against a guard it is punished
 };
 constexpr int32_t REVERSAL_ACTION[3] = {ActionNone, ActionJab, ActionUppercut};
 
 // What our follow-up a frame ahead (rows: jab, straight, hook, uppercut, none) meets when the other side's
-// reaction ends in a reversal jab, straight, hook, uppercut or nothing (columns).
-constexpr int32_t FOLLOW_WORTH[5][5] = {
-    {140, 210, 140, -240, 15 + INITIATIVE},   // jab: first out
-    {-210, 600, 400, -240, 15 + INITIATIVE},  // straight: beaten by a jab, counters a straight
-    {-140, -400, 200, -240, 0},               // hook: unguardable, unless it is met (filled in)
-    {240, 360, 240, -360, -540},              // uppercut: through every punch, punished by a guard
-    {-15, -15, 0, 540, 0},                    // wait in guard: the bait for a reversal uppercut
+// reaction ends in a reversal jab, straight, hook, uppercut, a punch a few frames later, or nothing (columns).
+constexpr int32_t FOLLOW_WORTH[5][C] = {
+    {140, 210, 140, -240, 15 + INITIATIVE, 15 + INITIATIVE},  // jab: first out
+    {-210, 600, 400, -240, 15, 15 + INITIATIVE},              // straight: beaten by a jab, counters a straight
+    {-140, -400, 200, -240, -140, 0},                         // hook: unguardable, unless it is met (filled in)
+    {240, 360, 240, -360, 240, -540},                         // uppercut: through every punch, punished by a guard
+    {-15, -15, 0, 540, -15, 0},                               // wait in guard: the bait for a reversal uppercut
 };
 
 // What the other side is taken to do before it has shown anything (counts, doubled).
-constexpr int32_t FOLLOW_PRIOR[5] = {2, 1, 1, 1, 3};
-constexpr int32_t REPLY_PRIOR[5] = {2, 1, 1, 2, 8};
+constexpr int32_t FOLLOW_PRIOR[C] = {2, 1, 1, 1, 2, 3};
+constexpr int32_t REPLY_PRIOR[C] = {2, 1, 1, 2, 2, 8};
 
 // Worth of a hook of the other side's against our guard, from how often we meet its hooks.
 int32_t worth_standing_hook(const Opponent& o) {
@@ -57,7 +58,7 @@ int32_t worth_our_hook(const Opponent& o, bool learns) {
 // The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet.
 int32_t expected(const int32_t* worth, const int32_t* counts, const int32_t* prior, bool learns) {
   int64_t sum = 0, total = 0;
-  for (int j = 0; j < 5; j++) {
+  for (int j = 0; j < C; j++) {
     const int64_t w = (learns ? 2 * counts[j] : 0) + prior[j];
     sum += w * worth[j];
     total += w;
@@ -138,8 +139,8 @@ int32_t reversal(OpponentDecision& d) {
   const bool learns = d.level.learns != 0;
   int32_t worth[3];
   for (int i = 0; i < 3; i++) {
-    int32_t row[5];
-    for (int j = 0; j < 5; j++) row[j] = REVERSAL_WORTH[i][j];
+    int32_t row[C];
+    for (int j = 0; j < C; j++) row[j] = REVERSAL_WORTH[i][j];
     if (i == 0) row[ActionHook] = worth_standing_hook(o);
     worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns);
   }
@@ -153,9 +154,9 @@ int32_t follow_up(OpponentDecision& d) {
   const int32_t lead = late_lead(d);
   int32_t worth[5];
   for (int i = 0; i < 5; i++) {
-    int32_t row[5];
-    for (int j = 0; j < 5; j++) row[j] = FOLLOW_WORTH[i][j];
-    if (i == ActionHook) row[NO_PUNCH] = worth_our_hook(o, learns);
+    int32_t row[C];
+    for (int j = 0; j < C; j++) row[j] = FOLLOW_WORTH[i][j];
+    if (i == ActionHook) row[C - 1] = worth_our_hook(o, learns);
     if (i == NO_PUNCH) row[ActionHook] = worth_standing_hook(o);
     worth[i] = expected(row, o.notes.reply, REPLY_PRIOR, learns);
   }
