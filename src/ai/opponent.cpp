@@ -80,7 +80,8 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   // A punch started while a watch runs is late; a watch that runs out saw none.
   if (n.watch != 0) {
     if (opponent_is_punch(his.state) && his.state_frame == 0) {
-      count(watched(n), LATE_PUNCH);
+      // A late uppercut is met as an early one: guard it and punish it.
+      count(watched(n), his.state == Uppercut ? ActionUppercut : LATE_PUNCH);
       n.watch = 0;
     } else if (--n.watch_left <= 0 || his.state != Stance) {
       count(watched(n), NO_PUNCH);
@@ -156,7 +157,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     // Slow to see, forgets openings, swings blind hooks and uppercuts, never learns.
     {"beginner", 16, 6, 4, 300, 350, 35, 200, 0, 300},
     // Sees late, takes some openings, learns slowly what you do.
-    {"novice", 14, 5, 3, 150, 600, 30, 120, 1, 100},
+    {"novice", 14, 5, 3, 150, 600, 30, 100, 1, 50},
     // A club boxer: meets some hooks, takes most openings, mixes its punches by what works.
     {"middle", 12, 4, 2, 80, 800, 25, 80, 1, 30},
     // Quick and patient: meets most hooks, every clear opening, punishes habits.
@@ -207,7 +208,7 @@ void start_opponent(int side, int32_t level, uint64_t seed) {
   o.side = side;
   o.level = level > OPPONENT_LEVELS ? OPPONENT_LEVELS : level;
   o.random = seed;
-  o.view = OpponentView{Stance, 0, 0, -1};
+  o.view = OpponentView{-1, 0, 0, -1};  // nothing taken in yet
   o.decided_view = -1;
   o.decided_turn = -1;
   o.hook_guess = hook_chance(o.level);
@@ -235,7 +236,8 @@ uint8_t opponent_decide(Opponent& o, const Sight& now) {
   learn(o, before, s);
   const SeenBoxer& his = s.boxer[3 - o.side];
   const SeenBoxer& was = before.boxer[3 - o.side];
-  if (his.state != was.state || his.state_frame != was.state_frame + 1) see_change(o, his, u - 1);
+  // The first screen within reach is taken in like any change.
+  if (u == 2 || his.state != was.state || his.state_frame != was.state_frame + 1) see_change(o, his, u - 1);
   notice(o, t);
   if (s.phase != Fight) return 0;
   OpponentDecision d{o, L, t, s, own_pose(o, u, t), 0};

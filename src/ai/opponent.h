@@ -46,7 +46,7 @@ struct OpponentChange {
 
 // The other boxer as the opponent has taken it in.
 struct OpponentView {
-  int32_t state;   // BoxerState last noticed
+  int32_t state;   // BoxerState last noticed, -1 before the first
   int64_t began;   // battle frame of the step that entered it
   int32_t error;   // frames its count of the time since then is off by
   int32_t id;      // number of the change, counted from the match's start

@@ -55,6 +55,19 @@ int32_t worth_our_hook(const Opponent& o, bool learns) {
   return ((1000 - met) * 200 - met * 240) / 1000;
 }
 
+// 1 when the other side has met our hooks more often than not: no more hooks.
+bool hooks_answered(const Opponent& o, bool learns) {
+  return learns && o.notes.hook_answered >= 2 && o.notes.hook_answered > o.notes.hook_landed;
+}
+
+// Per mille of the times the other side was free again that it punched within a few frames (a late punch).
+int32_t early_puncher(const Opponent& o) {
+  const OpponentNotes& n = o.notes;
+  int32_t late = n.reply[4] + n.follow[4], all = 0;
+  for (int j = 0; j < C; j++) all += n.reply[j] + n.follow[j];
+  return all >= 3 ? 1000 * late / all : 0;
+}
+
 // The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet.
 int32_t expected(const int32_t* worth, const int32_t* counts, const int32_t* prior, bool learns) {
   int64_t sum = 0, total = 0;
@@ -161,6 +174,7 @@ int32_t follow_up(OpponentDecision& d) {
     worth[i] = expected(row, o.notes.reply, REPLY_PRIOR, learns);
   }
   worth[NO_PUNCH] += 40 * lead;  // ahead late: keep it; behind: press
+  if (hooks_answered(o, learns)) worth[ActionHook] = -1000;
   const int32_t c = pick(o, worth, 5, d.level.temper);
   return c == NO_PUNCH ? ActionNone : c;
 }
@@ -175,9 +189,12 @@ int32_t lead_off(OpponentDecision& d) {
   if (lead < 0) rate *= 2;
   // Hooks from its guard that we do not meet: be the first to punch.
   if (n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks) rate *= 2;
+  // Against one who punches as soon as it is free, leading off walks into its punches: guard and answer instead.
+  if (d.level.learns) rate = rate * (1000 - early_puncher(o)) / 1000;
   if (!opponent_chance(o, rate)) return ActionNone;
   if (opponent_chance(o, d.level.blunder)) return opponent_chance(o, 500) ? ActionHook : ActionUppercut;
-  const int32_t worth[3] = {15 + INITIATIVE, 5, worth_our_hook(o, d.level.learns != 0)};
+  const bool learns = d.level.learns != 0;
+  const int32_t worth[3] = {15 + INITIATIVE, 5, hooks_answered(o, learns) ? -1000 : worth_our_hook(o, learns)};
   return pick(o, worth, 3, d.level.temper);  // jab, straight or hook
 }
 
