@@ -52,7 +52,8 @@ OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
   return p;
 }
 
-constexpr int32_t LATE_PUNCH = 4, NO_PUNCH = 5;  // choices beside the four Actions
+constexpr int32_t SOON_PUNCH = 4, LATE_PUNCH = 5, NO_PUNCH = 6;  // choices beside the four Actions
+constexpr int32_t SOON_FRAMES = 4;  // frames after it is free in which a punch comes soon
 constexpr int32_t WATCH_FRAMES = 10;              // frames after it is free in which a punch counts as late
 
 void count(int32_t* counts, int32_t choice) {
@@ -81,7 +82,8 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (n.watch != 0) {
     if (opponent_is_punch(his.state) && his.state_frame == 0) {
       // A late uppercut is met as an early one: guard it and punish it.
-      count(watched(n), his.state == Uppercut ? ActionUppercut : LATE_PUNCH);
+      const bool soon = WATCH_FRAMES - n.watch_left < SOON_FRAMES;
+      count(watched(n), his.state == Uppercut ? ActionUppercut : soon ? SOON_PUNCH : LATE_PUNCH);
       n.watch = 0;
     } else if (--n.watch_left <= 0 || his.state != Stance) {
       count(watched(n), NO_PUNCH);
@@ -103,7 +105,8 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   }
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;
-  if (mine_before.state == Hook && mine.state == HitByUppercut) n.hook_answered += 1;
+  // A hook of ours stopped by anything before or as it lands (an uppercut through it, a quicker punch) was met.
+  if (mine_before.state == Hook && mine.state >= HitByJab && mine.state <= HitByUppercut) n.hook_answered += 1;
   if (mine.state == Hook && his.state == HitByHook && his.state_frame == 0) n.hook_landed += 1;
 }
 

@@ -52,15 +52,15 @@ struct OpponentView {
   int32_t id;      // number of the change, counted from the match's start
 };
 
-// What it has learnt of the other side within the match. Choices are indexed by Action, with [4] for a punch a
-// few frames after it was free again and [5] for none in that time.
-inline constexpr int32_t OPPONENT_CHOICES = 6;
+// What it has learnt of the other side within the match. Choices are indexed by Action, with [4] for a punch 1 to 4
+// frames after it was free again, [5] for one 5 to 10 frames after, and [6] for none in that time.
+inline constexpr int32_t OPPONENT_CHOICES = 7;
 struct OpponentNotes {
-  int32_t reply[OPPONENT_CHOICES];   // what the other side did as a reaction of its own ended (4: reversal, 5: late)
+  int32_t reply[OPPONENT_CHOICES];   // what the other side did as a reaction of its own ended 
   int32_t follow[OPPONENT_CHOICES];  // what it did as its punch ended while we were still reacting to it
   int32_t watch;          // 1 reply, 2 follow: it is free again and its next few frames are being watched; 0 none
   int32_t watch_left;     // frames of that watch left
-  int32_t hook_answered;  // hooks of ours met by an uppercut
+  int32_t hook_answered;  // hooks of ours stopped by a punch of the other side's
   int32_t hook_landed;    // hooks of ours that landed
   int32_t his_hooks;      // hooks it threw
   int32_t his_hooks_met;  // of those, met by an uppercut of ours

@@ -17,28 +17,30 @@ constexpr int32_t LATE = 420;       // frames left in the Fight from which a lea
 constexpr int32_t INITIATIVE = 10;  // worth of staying a frame ahead after a guarded punch, in hit points
 
 // What a reversal of ours (rows: none, jab, uppercut) meets when the other side, a frame ahead, follows its punch
-// with a jab, straight, hook, uppercut, a punch a few frames later, or nothing (columns). Hit points for us minus
-// hit points for it; the hook against our guard is filled in from our chance of meeting it.
+// with a jab, straight, hook or uppercut, a punch 1 to 4 frames later, one 5 to 10 frames later, or nothing
+// (columns). Hit points for us minus hit points for it; the hook against our guard is filled in from our chance of
+// meeting it.
 constexpr int32_t REVERSAL_WORTH[3][C] = {
-    {-15, -15, 0, 540, -15, 0},       // guard: chip, chip, (the hook), its uppercut guarded then punished
-    {-140, 210, 140, -240, 15, 15},   // jab: beaten by its jab, counters a straight, stops a hook, first out
-    {240, 240, 240, 360, 240, -540},  // uppercut: rides through every punch; against a guard it is punished
+    {-15, -15, 0, 540, -15, -15, 0},           // guard: chip, chip, (the hook), its uppercut guarded then punished
+    {-140, 210, 140, -240, 140, 25, 15},       // jab: beaten by its jab, counters a straight, first out of the rest
+    {240, 240, 240, 360, 240, -300, -540},     // uppercut: rides through early punches; guarded, it is punished
 };
 constexpr int32_t REVERSAL_ACTION[3] = {ActionNone, ActionJab, ActionUppercut};
 
 // What our follow-up a frame ahead (rows: jab, straight, hook, uppercut, none) meets when the other side's
-// reaction ends in a reversal jab, straight, hook, uppercut, a punch a few frames later, or nothing (columns).
+// reaction ends in a reversal (jab, straight, hook, uppercut), a punch 1 to 4 frames later, one 5 to 10 frames
+// later, or nothing (columns).
 constexpr int32_t FOLLOW_WORTH[5][C] = {
-    {140, 210, 140, -240, 15 + INITIATIVE, 15 + INITIATIVE},  // jab: first out
-    {-210, 600, 400, -240, 15, 15 + INITIATIVE},              // straight: beaten by a jab, counters a straight
-    {-140, -400, 200, -240, -140, 0},                         // hook: unguardable, unless it is met (filled in)
-    {240, 360, 240, -360, 240, -540},                         // uppercut: through every punch, punished by a guard
-    {-15, -15, 0, 540, -15, 0},                               // wait in guard: the bait for a reversal uppercut
+    {140, 210, 140, -240, 70, 15 + INITIATIVE, 15 + INITIATIVE},  // jab: first out
+    {-210, 600, 400, -240, 350, 15, 15 + INITIATIVE},             // straight: beaten by a jab, counters the rest
+    {-140, -400, 200, -240, -140, -140, 0},                       // hook: unguardable, unless it is met
+    {240, 360, 240, -360, 240, -300, -540},                       // uppercut: through early punches
+    {-15, -15, 0, 540, -15, -15, 0},                              // wait in guard: the bait for an uppercut
 };
 
 // What the other side is taken to do before it has shown anything (counts, doubled).
-constexpr int32_t FOLLOW_PRIOR[C] = {2, 1, 1, 1, 2, 3};
-constexpr int32_t REPLY_PRIOR[C] = {2, 1, 1, 2, 2, 8};
+constexpr int32_t FOLLOW_PRIOR[C] = {2, 1, 1, 1, 1, 1, 3};
+constexpr int32_t REPLY_PRIOR[C] = {2, 1, 1, 2, 1, 1, 8};
 
 // Worth of a hook of the other side's against our guard, from how often we meet its hooks.
 int32_t worth_standing_hook(const Opponent& o) {
@@ -63,7 +65,7 @@ bool hooks_answered(const Opponent& o, bool learns) {
 // Per mille of the times the other side was free again that it punched within a few frames (a late punch).
 int32_t early_puncher(const Opponent& o) {
   const OpponentNotes& n = o.notes;
-  int32_t late = n.reply[4] + n.follow[4], all = 0;
+  int32_t late = n.reply[4] + n.follow[4] + n.reply[5] + n.follow[5], all = 0;
   for (int j = 0; j < C; j++) all += n.reply[j] + n.follow[j];
   return all >= 3 ? 1000 * late / all : 0;
 }
