@@ -103,6 +103,7 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
       }
     }
   }
+  if (opponent_is_punch(his.state) && his.state_frame == 0) n.his_punches += 1;
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;
   // A hook of ours stopped by anything before or as it lands (an uppercut through it, a quicker punch) was met.
@@ -214,6 +215,7 @@ void start_opponent(int side, int32_t level, uint64_t seed) {
   o.view = OpponentView{-1, 0, 0, -1};  // nothing taken in yet
   o.decided_view = -1;
   o.decided_turn = -1;
+  o.decided_free = -1;
   o.hook_guess = hook_chance(o.level);
 }
 

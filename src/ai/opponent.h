@@ -62,7 +62,8 @@ struct OpponentNotes {
   int32_t watch_left;     // frames of that watch left
   int32_t hook_answered;  // hooks of ours stopped by a punch of the other side's
   int32_t hook_landed;    // hooks of ours that landed
-  int32_t his_hooks;      // hooks it threw
+  int32_t his_punches;    // punches it threw
+  int32_t his_hooks;      // of those, hooks
   int32_t his_hooks_met;  // of those, met by an uppercut of ours
 };
 
@@ -79,6 +80,7 @@ struct Opponent {
   int32_t changes;                          // changes seen so far (the next view's id)
   int32_t decided_view;                     // the view whose answer it has settled (answered or let go), -1 none
   int64_t decided_turn;                     // battle frame its own reaction or punch began that it chose a follow-up for
+  int32_t decided_free;                     // the view whose end it timed a punch of its own for, -1 none
   OpponentNotes notes;                      // what it has learnt
   int32_t hook_guess;                       // per mille: its chance of meeting a hook it sees from guard in time
 };

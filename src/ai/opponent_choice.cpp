@@ -49,6 +49,13 @@ int32_t worth_standing_hook(const Opponent& o) {
   return (met * 240 - (1000 - met) * 200) / 1000;
 }
 
+// Worth of standing in guard when the other side punches a few frames later: chip, or its hook by its share.
+int32_t worth_standing_late(const Opponent& o) {
+  const OpponentNotes& n = o.notes;
+  const int32_t hooks = 1000 * (n.his_hooks + 1) / (n.his_punches + 4);
+  return (-15 * (1000 - hooks) + worth_standing_hook(o) * hooks) / 1000;
+}
+
 // Worth of a hook of ours against its guard, from how often it has met ours.
 int32_t worth_our_hook(const Opponent& o, bool learns) {
   const OpponentNotes& n = o.notes;
@@ -157,6 +164,7 @@ int32_t reversal(OpponentDecision& d) {
     int32_t row[C];
     for (int j = 0; j < C; j++) row[j] = REVERSAL_WORTH[i][j];
     if (i == 0) row[ActionHook] = worth_standing_hook(o);
+    if (i == 0) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns);
   }
   return REVERSAL_ACTION[pick(o, worth, 3, d.level.temper)];
@@ -173,6 +181,7 @@ int32_t follow_up(OpponentDecision& d) {
     for (int j = 0; j < C; j++) row[j] = FOLLOW_WORTH[i][j];
     if (i == ActionHook) row[C - 1] = worth_our_hook(o, learns);
     if (i == NO_PUNCH) row[ActionHook] = worth_standing_hook(o);
+    if (i == NO_PUNCH) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, o.notes.reply, REPLY_PRIOR, learns);
   }
   worth[NO_PUNCH] += 40 * lead;  // ahead late: keep it; behind: press
@@ -236,6 +245,12 @@ int32_t opponent_choose(OpponentDecision& d) {
       o.decided_turn = turn;
       return follow_up(d);
     }
+  }
+  // Free before the other side: time a punch for the end of its reaction or punch, as if a frame ahead.
+  if (d.wait == 0 && d.me.state == Stance && opponent_end(him.state) > 0 && o.decided_free != him.id &&
+      his_frame(d, d.t) >= opponent_end(him.state) - 2) {
+    o.decided_free = him.id;
+    return follow_up(d);
   }
   if (d.wait == 0 && d.me.state == Stance && him.state == Stance) return lead_off(d);
   return ActionNone;

@@ -69,7 +69,7 @@ void add_opponent(RuleHash& h, const Opponent& o) {
     h.add(static_cast<uint64_t>(o.pending[i].began), 8);
     h.add(static_cast<uint64_t>(o.pending[i].noticed), 8);
   }
-  for (int32_t v : {o.view.state, o.view.error, o.view.id, o.changes, o.decided_view, o.hook_guess}) h.add(v);
+  for (int32_t v : {o.view.state, o.view.error, o.view.id, o.changes, o.decided_view, o.decided_free, o.hook_guess}) h.add(v);
   h.add(static_cast<uint64_t>(o.view.began), 8);
   h.add(static_cast<uint64_t>(o.decided_turn), 8);
   const OpponentNotes& n = o.notes;
@@ -77,7 +77,7 @@ void add_opponent(RuleHash& h, const Opponent& o) {
     h.add(n.reply[i]);
     h.add(n.follow[i]);
   }
-  for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_hooks, n.his_hooks_met}) h.add(v);
+  for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_punches, n.his_hooks, n.his_hooks_met}) h.add(v);
 }
 
 }  // namespace
