@@ -170,8 +170,9 @@ int32_t reversal(OpponentDecision& d) {
   return REVERSAL_ACTION[pick(o, worth, 3, d.level.temper)];
 }
 
-// After a punch of ours that met its guard or its body, a frame ahead: follow up, or wait in guard.
-int32_t follow_up(OpponentDecision& d) {
+// After a punch of ours that met its guard or its body, a frame ahead: follow up, or wait in guard. `habits` are
+// what it did as a reaction of its own ended, or as a punch of its own ended when that is what it is in.
+int32_t follow_up(OpponentDecision& d, const int32_t* habits) {
   Opponent& o = d.o;
   const bool learns = d.level.learns != 0;
   const int32_t lead = late_lead(d);
@@ -182,7 +183,7 @@ int32_t follow_up(OpponentDecision& d) {
     if (i == ActionHook) row[C - 1] = worth_our_hook(o, learns);
     if (i == NO_PUNCH) row[ActionHook] = worth_standing_hook(o);
     if (i == NO_PUNCH) row[4] = row[5] = worth_standing_late(o);
-    worth[i] = expected(row, o.notes.reply, REPLY_PRIOR, learns);
+    worth[i] = expected(row, habits, habits == o.notes.reply ? REPLY_PRIOR : FOLLOW_PRIOR, learns);
   }
   worth[NO_PUNCH] += 40 * lead;  // ahead late: keep it; behind: press
   if (hooks_answered(o, learns)) worth[ActionHook] = -1000;
@@ -243,14 +244,14 @@ int32_t opponent_choose(OpponentDecision& d) {
     }
     if (opponent_is_punch(d.me.state) && opponent_is_reaction(him.state)) {
       o.decided_turn = turn;
-      return follow_up(d);
+      return follow_up(d, o.notes.reply);
     }
   }
   // Free before the other side: time a punch for the end of its reaction or punch, as if a frame ahead.
   if (d.wait == 0 && d.me.state == Stance && opponent_end(him.state) > 0 && o.decided_free != him.id &&
-      his_frame(d, d.t) >= opponent_end(him.state) - 2) {
+      his_frame(d, d.t) >= opponent_end(him.state) - 2 && his_frame(d, d.t) <= opponent_end(him.state)) {
     o.decided_free = him.id;
-    return follow_up(d);
+    return follow_up(d, opponent_is_punch(him.state) ? o.notes.follow : o.notes.reply);
   }
   if (d.wait == 0 && d.me.state == Stance && him.state == Stance) return lead_off(d);
   return ActionNone;
