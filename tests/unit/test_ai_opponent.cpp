@@ -74,29 +74,29 @@ TEST_F(Opponent_, NoLevelAnswersAPunchSoonerThanItsDelay) {
 }
 
 TEST_F(Opponent_, ItsAnswersSpreadAsItsLevelsReactionTimes) {
-  // The screen it is shown: the Fight, its own boxer in guard, the other side getting up from an uppercut, then
-  // that side's own uppercut, which leaves an opening a straight can take at any time. The straight's press, counted from the step that started the
-  // uppercut, is its reaction: never under the level's floor, spread over several frames, centred where the level
-  // says (the champion's about 13 frames, as a quick human's).
+  // The screen it is shown: late in a round it leads (so it starts nothing of its own), its own boxer in guard, the
+  // other side getting up from an uppercut, then that side's own uppercut, which leaves an opening a straight can
+  // take at any time.
   for (int32_t level = 1; level <= OPPONENT_LEVELS; level++) {
     SCOPED_TRACE(OPPONENT_LEVEL[level].name);
     const OpponentLevel& L = OPPONENT_LEVEL[level];
     std::vector<int32_t> reactions;
     for (uint64_t seed = 1; seed <= 600; seed++) {
-      Opponent o{};
       reset_opponents();
       start_opponent(2, level, seed * 0x9E3779B97F4A7C15ull);
-      o = opponents[2];
+      Opponent o = opponents[2];
       Sight sight{};
       sight.phase = Fight;
-      sight.round_timer = 1800;
-      for (int side = 1; side <= 2; side++) sight.start_hp[side] = sight.boxer[side].hp = 1000;
-      const int64_t start = 40 + static_cast<int64_t>(seed % 37);  // the step that starts the uppercut
+      sight.round_timer = 300;
+      for (int side = 1; side <= 2; side++) sight.start_hp[side] = 1000;
+      const int64_t start = 60 + static_cast<int64_t>(seed % 37);  // the step that starts the uppercut
+      const int64_t floored = start - 50;                           // the step that put it down
       for (int64_t k = 1; k <= start + 60; k++) {
         sight.phase_frame = static_cast<int32_t>(k);
         sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(k), 1000};
-        sight.boxer[1] = k > start ? SeenBoxer{Uppercut, static_cast<int32_t>(k - 1 - start), 1000}
-                                   : SeenBoxer{HitByUppercut, static_cast<int32_t>(k), 1000};
+        sight.boxer[1] = k > start     ? SeenBoxer{Uppercut, static_cast<int32_t>(k - 1 - start), 900}
+                         : k > floored ? SeenBoxer{HitByUppercut, static_cast<int32_t>(k - 1 - floored), 900}
+                                       : SeenBoxer{Stance, static_cast<int32_t>(k), 900};
         const uint8_t nibble = opponent_decide(o, sight);
         if (k > start && nibble == REQUEST_STRAIGHT) {
           reactions.push_back(static_cast<int32_t>(k - start));

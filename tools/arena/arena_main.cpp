@@ -139,7 +139,6 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
     }
     const int32_t phase = match.phase, red_wins = match.red_wins, blue_wins = match.blue_wins;
     const int32_t hp_before[3] = {0, boxers[1].hp, boxers[2].hp};
-    const Boxer prev[3] = {boxers[0], boxers[1], boxers[2]};
     step_battle(BattleRequests{pack_requests(nibble[1], nibble[2]), 0});
     for (int side = 1; side <= 2; side++) {
       const Boxer& hit = boxers[side];
@@ -148,7 +147,6 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
       if (lost <= 0 || by.state < Jab || by.state > Uppercut) continue;
       const int how = hit.state == GuardLight || hit.state == GuardHeavy ? 0 : by.critical_notice && by.critical_timer == 0 ? 2 : 1;
       tally.dealt[(3 - side) == a_side ? 0 : 1][by.state - Jab][how] += lost;
-      if (getenv("DBG") && side != a_side && how == 1) std::fprintf(stderr, "A hit by up: A was %d/%d B was %d/%d\n", prev[side].state, prev[side].state_frame, prev[3-side].state, prev[3-side].state_frame);
     }
     frame++;
     if (phase == Fight && match.phase != Fight) {
