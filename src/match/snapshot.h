@@ -5,10 +5,12 @@
 // input history, the scene) and what the rules drive on screen that is stepped with them (the camera's shot and both
 // boxers' motions). Sparks, sound cues and announcements are not saved: they are drawn afresh from the boxers' states
 // and the phase, so a restored battle draws what its records say. Files, music and loaded assets are outside the
-// rules and are not saved.
+// rules and are not saved. The computer opponents (their memory and generators) are saved with the rules, since
+// their next requests follow from them, and hashed while the computer plays a side.
 #pragma once
 #include <cstdint>
 
+#include "ai/opponent.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "match/match.h"
@@ -26,6 +28,7 @@ struct RuleSnapshot {
   Scene scene;                  // Battle, or Title once the battle has been left
   CameraShot camera_shot;       // the running shot and this frame's view
   BoxerMotion motions[3];       // [1] Red, [2] Blue
+  Opponent opponents[3];        // the computer players by side, [0] not used
 };
 
 // How a record takes part. Hashed records are the rules themselves: equal on every machine that plays the same
@@ -52,12 +55,16 @@ void visit_rule_records(Visit&& visit, S& s) {
   visit(Kept, "camera_shot", s.camera_shot, camera_shot);
   visit(Kept, "red_motion", s.motions[1], boxer_motions[1]);
   visit(Kept, "blue_motion", s.motions[2], boxer_motions[2]);
+  // The opponents have no field list yet: hash_rules adds them by hand while the computer plays a side.
+  visit(Kept, "red_opponent", s.opponents[1], opponents[1]);
+  visit(Kept, "blue_opponent", s.opponents[2], opponents[2]);
 }
 
 void save_rules(RuleSnapshot& out);
 void restore_rules(const RuleSnapshot& in);
-// A 64-bit FNV-1a hash of the hashed records, taken number by number in a fixed byte order, so equal rules give
-// equal hashes on every machine that runs the same build.
+// A 64-bit FNV-1a hash of the hashed records, taken number by number in a fixed byte order, and of a computer
+// opponent's memory and generator where one plays, so equal rules give equal hashes on every machine that runs the
+// same build.
 uint64_t hash_rules();
 
 // Calls leaf(name, value) for every number of the hashed records, named "record.field" ("red.hp", "match.phase").
