@@ -68,6 +68,12 @@ consteval bool lists_every_field() {
   return size == sizeof(T) && laid.initialisers == initialiser_count<T>() && laid.largest_align == alignof(T);
 }
 
+// What the walks below go through: a number, an enumeration, an array of them or a record with a field list.
+template <class T>
+concept Walkable = Listed<std::remove_all_extents_t<std::remove_cvref_t<T>>> ||
+                   std::is_arithmetic_v<std::remove_all_extents_t<std::remove_cvref_t<T>>> ||
+                   std::is_enum_v<std::remove_all_extents_t<std::remove_cvref_t<T>>>;
+
 // Calls leaf(value) for every number and enumeration in a field, going into arrays and listed records in order.
 template <class Leaf, class F>
 constexpr void for_each_leaf(Leaf&& leaf, F& field) {

@@ -80,7 +80,8 @@ uint64_t hash_rules() {
   RuleSnapshot unused;
   visit_rule_records(
       [&h](RuleRecord kind, const char*, auto&, const auto& live) {
-        if (kind == RuleRecord::Hashed) fields::for_each_leaf(h, live);
+        if constexpr (fields::Walkable<decltype(live)>)
+          if (kind == RuleRecord::Hashed) fields::for_each_leaf(h, live);
       },
       unused);
   // Only where the computer plays, so a match between players hashes as it always has.

@@ -73,7 +73,8 @@ void for_each_rule_field(Leaf&& leaf) {
   RuleSnapshot unused;
   visit_rule_records(
       [&leaf](RuleRecord kind, const char* name, auto&, auto& live) {
-        if (kind == RuleRecord::Hashed) fields::for_each_named_leaf(leaf, name, live);
+        if constexpr (fields::Walkable<decltype(live)>)
+          if (kind == RuleRecord::Hashed) fields::for_each_named_leaf(leaf, name, live);
       },
       unused);
 }

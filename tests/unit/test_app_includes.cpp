@@ -92,6 +92,24 @@ TEST(GameIncludes, FloorsOnlyRunDown) {
   for (const auto& [file, header] : upward) ADD_FAILURE() << file << " includes " << header << " from a floor above";
 }
 
+// The tools reach the SDL kit through its door for tools (sdl_tools.h), never through the kit's internals.
+TEST(GameIncludes, ToolsUseTheSdlKitsDoor) {
+  const std::filesystem::path tools = KDZ_SOURCE_DIR "/tools";
+  const std::regex sdl_include(R"re(^\s*#\s*include\s*"platform/sdl/([^"]+)")re");
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tools)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, sdl_include) && m[1] != "sdl_tools.h")
+        found.push_back(std::filesystem::relative(entry.path(), tools).string() + ": " + line);
+  }
+  EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+}
+
 // The floor rule on lines a source might hold.
 TEST(GameIncludes, TheFloorRuleTellsDownFromUp) {
   struct Case { const char* folder; const char* line; bool up; };

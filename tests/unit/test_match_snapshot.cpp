@@ -192,16 +192,12 @@ struct BumpNth {
   }
 };
 
-// A record the walks can go through: a number, an enumeration or a record with a field list.
-template <class T>
-concept Walkable = fields::Listed<T> || std::is_arithmetic_v<T> || std::is_enum_v<T>;
-
 // Every number a snapshot holds, as "name=value", through the same list.
 std::vector<std::string> numbers_of(const RuleSnapshot& snapshot) {
   std::vector<std::string> out;
   visit_rule_records(
       [&out](RuleRecord, const char* record, const auto& saved, auto&) {
-        if constexpr (Walkable<std::remove_cvref_t<decltype(saved)>>)
+        if constexpr (fields::Walkable<decltype(saved)>)
         fields::for_each_named_leaf(
             [&out](const std::string& name, const auto& value) {
               if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(value)>>) {
@@ -231,7 +227,7 @@ TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
   RuleSnapshot names;
   visit_rule_records(
       [&](RuleRecord kind, const char* record, auto&, auto& live) {
-        if constexpr (!Walkable<std::remove_cvref_t<decltype(live)>>) {
+        if constexpr (!fields::Walkable<decltype(live)>) {
           return;  // a record with no field list yet (the opponents): hashed by hand, tested with the opponent
         } else {
         std::vector<std::string> leaf_names;
