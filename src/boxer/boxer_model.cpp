@@ -23,13 +23,13 @@ constexpr float HALF_TURN = 3.1415927f;
 constexpr float BOXER_HEAD_HEIGHT = 11.15f;
 
 // Where each punch lands, in the attacker's model space: the opponent stands 8.5 ahead (-Z), the spark point lies
-// 2.25 in front of him, at the height of its spark (9.5 for the hook, 10.5 for the rest). A fitted model whose hand
-// lands far from it has the punch bent to its arms at loading (kit_set_model_reach).
+// 2.25 in front of him at height 10.5; the hook comes round onto the right side of his head. A fitted model whose
+// hand lands far from it has the punch bent to its arms at loading (kit_set_model_reach).
 constexpr float SPARK_AHEAD = -6.25f;
 constexpr KitReach PUNCH_REACH[] = {
     {Jab, {PUNCH_TIMING[0].launch, -1}, {0.0f, 10.5f, SPARK_AHEAD}, 1},
     {Straight, {PUNCH_TIMING[1].launch, -1}, {0.0f, 10.5f, SPARK_AHEAD}, 0},
-    {Hook, {PUNCH_TIMING[2].launch, -1}, {0.0f, 9.5f, SPARK_AHEAD}, 1},
+    {Hook, {PUNCH_TIMING[2].launch, -1}, {1.6f, 11.1f, -7.65f}, 1},
     {Uppercut, {PUNCH_TIMING[3].launch, UPPERCUT_SECOND_LAUNCH}, {0.0f, 10.5f, SPARK_AHEAD}, 0},
 };
 
