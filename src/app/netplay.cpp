@@ -1,6 +1,7 @@
 // Netplay in the game: arguments, the waiting screen, the network match's frames and the message of its end.
 #include "app/netplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "base/input.h"
 #include "base/settings.h"
 #include "match/title.h"
+#include "net/net_game.h"
 #include "net/net_session.h"
 #include "platform/kit.h"
 #include "replay/replay.h"
@@ -23,7 +25,8 @@ namespace {
 constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
 constexpr uint32_t BLACK = 0x000000;
 
-NetSession session;  // the one network match
+NetSession session;    // the one network match
+NetRulesSlots slots;   // its saved states
 
 bool parse_port(const char* text, int32_t* port) {
   char* end = nullptr;
@@ -49,6 +52,9 @@ void end_message(const NetSession& s) {
       std::snprintf(m, n, "The other player's game is a different version: both need the same one.");
       break;
     case EndNoConnection: std::snprintf(m, n, "The host could not be reached (%s).", netplay.where); break;
+    case EndPeerStalled: std::snprintf(m, n, "The other player's game stopped moving on."); break;
+    case EndHostBusy: std::snprintf(m, n, "The host is busy: it already has its player (%s).", netplay.where); break;
+    case EndLeftWaiting: std::snprintf(m, n, "You left the match while waiting for the other player."); break;
     default: std::snprintf(m, n, "The network match has ended."); break;
   }
   std::fprintf(stderr, "netplay: %s\n", m);
@@ -110,19 +116,25 @@ bool start_netplay(const NetplayRequest& request) {
     link = kit_link_join(request.host, request.port);
   }
   if (link.id == -1) {
-    char m[512];
-    std::snprintf(m, sizeof m, "Netplay: could not %s %s.", request.mode == 1 ? "host on" : "join", netplay.where);
-    std::fprintf(stderr, "%s\n", m);
-    kit_message_box(m);
+    // Printed, not shown in a box: a box would wait for a click before the game could end with its failure.
+    if (request.mode == 1)
+      std::fprintf(stderr, "netplay: could not host on %s: the port is in use by another program, or no network.\n",
+                   netplay.where);
+    else
+      std::fprintf(stderr, "netplay: could not join %s: no such host name, or no network.\n", netplay.where);
     return false;
   }
   const char* ini = "./option.ini";
   NetConfig config{};
   config.side = request.mode;
   config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
-  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 8, ini);
+  // Missing, the window is sized from the measured round trip.
+  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 0, ini);
   config.record_path = REPLAY_PATH;
-  net_start(session, config, link, kit_clock_ms());
+  config.record_info_path = REPLAY_RECORD_PATH;
+  // The hit points a Welcome can carry; the host plays with what it sends.
+  for (int side = 1; side <= 2; side++) config.hp[side] = std::clamp(start_hp(side), 0, NET_MAX_HP);
+  net_start(session, config, rules_net_game(slots), link, kit_clock_ms());
   netplay.active = 1;
   return true;
 }

@@ -14,6 +14,7 @@
 #include "match/match.h"
 #include "match/snapshot.h"
 #include "match/title.h"
+#include "net/net_game.h"
 #include "net/net_session.h"
 
 namespace {
@@ -68,6 +69,7 @@ void bench_rollback() {
 
 struct Peer {
   NetSession session;
+  NetRulesSlots slots;
   RuleSnapshot world;
   uint32_t dice;
   int32_t clock_ms;          // this side's own clock: 16 ms a frame plus the slow-down asked for
@@ -89,7 +91,8 @@ void bench_match(int32_t latency, int32_t jitter, int32_t loss, uint32_t seed) {
     Peer& p = *peers[i];
     p.dice = seed + static_cast<uint32_t>(i) * 77u;
     save_rules(p.world);
-    net_start(p.session, NetConfig{i + 1, 2, 8, i == 0 ? "replay/a.dat" : "replay/b.dat"}, i == 0 ? host : join, 0);
+    const NetConfig config{i + 1, 2, 8, i == 0 ? "replay/a.dat" : "replay/b.dat", nullptr, {0, 200, 200}};
+    net_start(p.session, config, rules_net_game(p.slots), i == 0 ? host : join, 0);
   }
   // The two sides' clocks run apart (one 0.5% fast) so that the time keeping has something to do; the link runs on
   // the later of the two.

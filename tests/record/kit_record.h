@@ -85,6 +85,7 @@ struct LinkConditions {
   int32_t jitter_ms = 0;      // a further delay of 0..jitter_ms, drawn per datagram (so later ones may come first)
   int32_t loss_percent = 0;   // datagrams dropped
   int32_t duplicate_percent = 0;  // datagrams delivered twice (each copy with its own delay)
+  int32_t reorder_percent = 0;    // datagrams held back a further 20 to 60 ms, so that later ones overtake them
 };
 // Conditions for links opened from now on, and the seed of their dice.
 void set_link_conditions(const LinkConditions& conditions, uint32_t seed);

@@ -1,5 +1,5 @@
-// The recording kit's network link: endpoints in memory joined by port, with latency, jitter, loss and duplication
-// drawn from a seeded generator on the virtual clock, so that a two-peer test is fast and repeatable.
+// The recording kit's network link: endpoints in memory joined by port, with latency, jitter, loss, duplication and
+// reordering drawn from a seeded generator on the virtual clock, so that a two-peer test is fast and repeatable.
 #include <cstring>
 #include <map>
 #include <random>
@@ -46,7 +46,8 @@ Endpoint* end_of(KitLink link) {
 
 void deliver(Endpoint& to, const void* bytes, int32_t size) {
   const rec::LinkConditions& c = net.conditions;
-  const int32_t jitter = c.jitter_ms > 0 ? static_cast<int32_t>(net.dice() % static_cast<uint32_t>(c.jitter_ms + 1)) : 0;
+  int32_t jitter = c.jitter_ms > 0 ? static_cast<int32_t>(net.dice() % static_cast<uint32_t>(c.jitter_ms + 1)) : 0;
+  if (roll(c.reorder_percent)) jitter += 20 + static_cast<int32_t>(net.dice() % 41u);
   InFlight d{rec::clock() + c.latency_ms + jitter, net.order++, {}};
   d.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
   to.inbox.push_back(std::move(d));
@@ -88,17 +89,21 @@ KitLink kit_link_join(const char* host, int32_t port) {
   const int32_t id = net.next_id++;
   net.ends[id] = Endpoint{port, false, -1, LINK_CONNECTING, {}};
   rec::note("link_join", {double(port)}, host);
-  // The host answers at once when it is there and free; otherwise the join fails.
-  for (auto& [hid, e] : net.ends) {
-    if (e.hosting && e.port == port && e.peer == -1 && e.state == LINK_CONNECTING) {
-      e.peer = id;
-      e.state = LINK_CONNECTED;
-      net.ends[id].peer = hid;
-      net.ends[id].state = LINK_CONNECTED;
-      return KitLink{id};
-    }
-  }
+  // The host answers at once when it is there and free, says it is busy when it has its peer; otherwise the join
+  // fails.
   net.ends[id].state = LINK_CLOSED;
+  for (auto& [hid, e] : net.ends) {
+    if (!e.hosting || e.port != port) continue;
+    if (e.peer != -1) {
+      net.ends[id].state = LINK_BUSY;
+      continue;
+    }
+    e.peer = id;
+    e.state = LINK_CONNECTED;
+    net.ends[id].peer = hid;
+    net.ends[id].state = LINK_CONNECTED;
+    break;
+  }
   return KitLink{id};
 }
 
@@ -144,10 +149,30 @@ int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity) {
   }
 }
 
+void kit_link_drop_peer(KitLink link) {
+  Endpoint* e = end_of(link);
+  if (e == nullptr || !e->hosting || e->peer == -1) return;
+  rec::note("link_drop_peer");
+  if (Endpoint* peer = end_of(KitLink{e->peer})) peer->state = LINK_CLOSED;
+  e->peer = -1;
+  e->state = LINK_CONNECTING;
+  e->inbox.clear();
+}
+
+uint64_t kit_link_token() {
+  uint64_t t = 0;
+  while (t == 0) t = (static_cast<uint64_t>(net.dice()) << 32) | net.dice();
+  return t;
+}
+
 void kit_link_close(KitLink link) {
   Endpoint* e = end_of(link);
   if (e == nullptr) return;
   rec::note("link_close");
-  if (Endpoint* peer = end_of(KitLink{e->peer})) peer->state = LINK_CLOSED;
+  if (Endpoint* peer = end_of(KitLink{e->peer})) {
+    // A host whose peer has gone waits for another; a joiner whose host has gone is closed.
+    peer->state = peer->hosting ? LINK_CONNECTING : LINK_CLOSED;
+    peer->peer = -1;
+  }
   net.ends.erase(link.id);
 }
