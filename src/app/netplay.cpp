@@ -12,6 +12,7 @@
 #include "base/input.h"
 #include "base/settings.h"
 #include "match/title.h"
+#include "net/net_code.h"
 #include "net/net_game.h"
 #include "net/net_session.h"
 #include "platform/kit.h"
@@ -23,6 +24,7 @@ Netplay netplay;
 namespace {
 
 constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
+constexpr int32_t ROUTER_WAIT_MS = 1500; // the longest wait for the router's answer, per way of asking
 constexpr uint32_t BLACK = 0x000000;
 
 NetSession session;    // the one network match
@@ -67,12 +69,44 @@ void draw_lines(const char* first, const char* second) {
   if (second != nullptr) kit_draw_text(40, 300, BLACK, fonts.font16, second, 0xFFFFFF);
 }
 
+// Asks the router to forward the hosted port and words what a friend should type.
+void open_router_port(int32_t port) {
+  KitPortMap map{};
+  std::fprintf(stderr, "netplay: asking the router to forward UDP port %d ...\n", port);
+  const bool opened = kit_port_map_open(port, nullptr, ROUTER_WAIT_MS, &map) == 0;
+  char code[NET_CODE_CHARS] = "";
+  char* first = netplay.reach[0];
+  char* second = netplay.reach[1];
+  const size_t n = sizeof netplay.reach[0];
+  if (opened && map.external[0] != '\0') {
+    make_join_code(map.external, port, code);
+    std::snprintf(first, n, "The router forwards the port (%s). A friend joins with:",
+                  map.way == PORTMAP_UPNP ? "UPnP" : "NAT-PMP");
+    std::snprintf(second, n, "--join %s:%d   or   --join %s", map.external, port, code);
+  } else if (opened) {
+    std::snprintf(first, n, "The router forwards the port, but did not say its internet address.");
+    std::snprintf(second, n, "A friend joins with --join and this network's internet address, port %d.", port);
+  } else {
+    std::snprintf(first, n, "The router opened nothing (no UPnP or NAT-PMP answer): forward UDP port %d by hand.",
+                  port);
+    if (map.local[0] != '\0') std::snprintf(second, n, "On the home network: --join %s:%d", map.local, port);
+  }
+  std::fprintf(stderr, "netplay: %s %s\n", first, second);
+  netplay.port_mapped = opened ? 1 : 0;
+}
+
+void close_router_port() {
+  if (netplay.port_mapped == 0) return;
+  kit_port_map_close();
+  netplay.port_mapped = 0;
+}
+
 }  // namespace
 
 bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size) {
   out = NetplayRequest{};
   out.port = NET_DEFAULT_PORT;
-  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT]]";
+  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT] | --join CODE]";
   if (argc <= 1) return true;
   const char* a = argv[1];
   if (std::strcmp(a, "--host") == 0 && argc <= 3) {
@@ -86,6 +120,11 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
   if (std::strcmp(a, "--join") == 0 && argc == 3) {
     out.mode = 2;
     const char* target = argv[2];
+    char address[NET_CODE_ADDRESS];
+    if (read_join_code(target, address, &out.port)) {
+      std::snprintf(out.host, sizeof out.host, "%s", address);
+      return true;
+    }
     const char* colon = std::strrchr(target, ':');
     const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
     if (name_len == 0 || name_len >= sizeof out.host) {
@@ -125,6 +164,7 @@ bool start_netplay(const NetplayRequest& request) {
     return false;
   }
   const char* ini = "./option.ini";
+  if (request.mode == 1 && read_ini_int("Netplay", "OPEN_PORT", 0, ini) != 0) open_router_port(request.port);
   NetConfig config{};
   config.side = request.mode;
   config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
@@ -165,8 +205,13 @@ int32_t run_netplay_frame() {
     if (session.config.side == 1) std::snprintf(line, sizeof line, "Waiting for a player on %s ...", netplay.where);
     else std::snprintf(line, sizeof line, "Joining %s ...", netplay.where);
     draw_lines(line, "Esc to stop.");
+    for (int i = 0; i < 2; i++) {
+      if (netplay.reach[i][0] == '\0') continue;
+      kit_draw_text(40, 340 + 30 * i, BLACK, fonts.font16, netplay.reach[i], 0xFFFFFF);
+    }
   } else if (session.phase == NetOver) {
     net_close(session);
+    close_router_port();
     end_message(session);
     netplay.message_frames = MESSAGE_FRAMES;
     draw_lines(netplay.message, nullptr);
@@ -188,6 +233,7 @@ void draw_netplay_figures() {
 }
 
 void end_netplay() {
+  close_router_port();
   if (netplay.active == 0) return;
   net_leave(session);
   netplay.active = 0;

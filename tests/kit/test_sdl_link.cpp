@@ -48,6 +48,14 @@ struct Client {
     }
     return ENET_EVENT_TYPE_NONE;
   }
+  // Services both ends until the kit's host has the connection too (the client sees it one step earlier).
+  bool until_host_has_it(KitLink link) {
+    for (int i = 0; i < 400 && kit_link_state(link) != LINK_CONNECTED; i++) {
+      ENetEvent event;
+      enet_host_service(host, &event, 5);
+    }
+    return kit_link_state(link) == LINK_CONNECTED;
+  }
   void send(const void* bytes, size_t size) {
     enet_peer_send(peer, 0, enet_packet_create(bytes, size, ENET_PACKET_FLAG_UNSEQUENCED));
     enet_host_flush(host);
@@ -74,28 +82,34 @@ TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {
   ASSERT_NE(link.id, -1);
   Client client;
   ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
-  ASSERT_EQ(kit_link_state(link), LINK_CONNECTED);
+  ASSERT_TRUE(client.until_host_has_it(link));
   const int flooder = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(PORT);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const std::vector<uint8_t> big(6000, 0xAB);
-  constexpr int32_t SENT = 40;
-  for (int i = 0; i < SENT; i++) {
-    const uint8_t bytes[4] = {'K', 'Z', static_cast<uint8_t>(i), 0};
-    client.send(bytes, sizeof bytes);
-    for (int k = 0; k < 5; k++) sendto(flooder, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  // Batches small enough for the socket's buffer: each frame's drain must take every datagram of the peer's.
+  constexpr int32_t BATCHES = 4;
+  constexpr int32_t SENT = 10;
+  for (int batch = 0; batch < BATCHES; batch++) {
+    for (int i = 0; i < SENT; i++) {
+      const uint8_t bytes[4] = {'K', 'Z', static_cast<uint8_t>(i), 0};
+      client.send(bytes, sizeof bytes);
+      for (int k = 0; k < 2; k++)
+        sendto(flooder, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(drain(link), SENT) << "batch " << batch;
   }
   close(flooder);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(drain(link), SENT);
 }
 
 TEST_F(SdlLinkTest, ASecondJoinerIsToldTheHostIsBusy) {
   link = kit_link_host(PORT);
   Client first;
   ASSERT_EQ(first.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(first.until_host_has_it(link));
   Client second;
   enet_uint32 data = 0;
   // The second is let in by ENet, then told.
@@ -110,6 +124,7 @@ TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
   link = kit_link_host(PORT);
   Client client;
   ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(client.until_host_has_it(link));
   const uint8_t bytes[3] = {'K', 'Z', 4};
   client.send(bytes, sizeof bytes);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -123,6 +138,7 @@ TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
   Client other;
   kit_link_drop_peer(link);
   ASSERT_EQ(other.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(other.until_host_has_it(link));
   enet_peer_disconnect_now(other.peer, 0);
   enet_host_flush(other.host);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -132,10 +148,11 @@ TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
 TEST(SdlLinkScan, FindsADisconnectAmongCommands) {
   // Header with a sent time, a ping, an unsequenced send with 3 bytes of data, then a disconnect.
   std::vector<uint8_t> d = {0x80, 0x00, 0x12, 0x34};
-  const uint8_t ping[4] = {ENET_PROTOCOL_COMMAND_PING | ENET_PROTOCOL_COMMAND_FLAG_ACKNOWLEDGE, 0xFF, 0, 1};
+  constexpr uint8_t PING = ENET_PROTOCOL_COMMAND_PING | 0x80;                   // acknowledge flag
+  constexpr uint8_t UNSEQUENCED = ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED | 0x40;  // unsequenced flag
+  const uint8_t ping[4] = {PING, 0xFF, 0, 1};
   d.insert(d.end(), ping, ping + 4);
-  const uint8_t send[8] = {ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED | ENET_PROTOCOL_COMMAND_FLAG_UNSEQUENCED, 0, 0, 0,
-                           0, 1, 0, 3};
+  const uint8_t send[8] = {UNSEQUENCED, 0, 0, 0, 0, 1, 0, 3};
   d.insert(d.end(), send, send + 8);
   d.insert(d.end(), {'K', 'Z', 4});
   EXPECT_FALSE(enet_datagram_disconnects(d.data(), d.size()));

@@ -1,12 +1,15 @@
 // The recording kit's network link: endpoints in memory joined by port, with latency, jitter, loss, duplication and
 // reordering drawn from a seeded generator on the virtual clock, so that a two-peer test is fast and repeatable.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kit_record.h"
 #include "platform/kit_net.h"
+#include "platform/kit_portmap.h"
 
 namespace {
 
@@ -26,8 +29,17 @@ struct Endpoint {
   std::vector<InFlight> inbox;  // datagrams sent to this end, in any order
 };
 
+// The simulated home router.
+struct Router {
+  int32_t way = 0;       // KitPortMapWay it answers with, 0: opens nothing
+  std::string external;  // its internet address
+  std::string local;     // this machine's home address
+  int32_t mapped = 0;    // 1 while a mapping is held
+};
+
 struct Net {
   std::map<int32_t, Endpoint> ends;
+  Router router;
   int32_t next_id = 1;
   rec::LinkConditions conditions;
   std::mt19937 dice{1};
@@ -63,6 +75,14 @@ void set_link_conditions(const LinkConditions& conditions, uint32_t seed) {
 }
 
 void reset_links() { net = Net{}; }
+
+void set_router(int32_t way, const std::string& external, const std::string& local) {
+  net.router.way = way;
+  net.router.external = external;
+  net.router.local = local;
+}
+
+int32_t router_mappings() { return net.router.mapped; }
 int64_t link_datagrams_sent() { return net.sent; }
 int64_t link_datagrams_dropped() { return net.dropped; }
 
@@ -175,4 +195,23 @@ void kit_link_close(KitLink link) {
     peer->peer = -1;
   }
   net.ends.erase(link.id);
+}
+
+int32_t kit_port_map_open(int32_t port, const char*, int32_t, KitPortMap* out) {
+  rec::note("port_map_open", {double(port)});
+  KitPortMap map{};
+  std::snprintf(map.local, sizeof map.local, "%s", net.router.local.c_str());
+  if (net.router.way != PORTMAP_NONE && port >= 1 && port <= 65535) {
+    map.way = net.router.way;
+    map.external_port = port;
+    std::snprintf(map.external, sizeof map.external, "%s", net.router.external.c_str());
+    net.router.mapped = 1;
+  }
+  if (out != nullptr) *out = map;
+  return map.way != PORTMAP_NONE ? 0 : -1;
+}
+
+void kit_port_map_close() {
+  rec::note("port_map_close");
+  net.router.mapped = 0;
 }
