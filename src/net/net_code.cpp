@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 namespace {
 
@@ -17,6 +16,14 @@ int32_t digit_of(char c) {
   if (c == 'I' || c == 'L') c = '1';
   const char* at = std::strchr(DIGITS, c);
   return c != '\0' && at != nullptr ? static_cast<int32_t>(at - DIGITS) : -1;
+}
+
+// True when `text` begins with `prefix`, in any case.
+bool starts_with(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; text++, prefix++) {
+    if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix))) return false;
+  }
+  return true;
 }
 
 // The check: the sum of the six bytes, modulo 4.
@@ -52,7 +59,7 @@ bool make_join_code(const char* address, int32_t port, char* out) {
 }
 
 bool read_join_code(const char* code, char* address, int32_t* port) {
-  if (code == nullptr || strncasecmp(code, PREFIX, std::strlen(PREFIX)) != 0) return false;
+  if (code == nullptr || !starts_with(code, PREFIX)) return false;
   uint64_t value = 0;
   int32_t count = 0;
   for (const char* c = code + std::strlen(PREFIX); *c != '\0'; c++) {
