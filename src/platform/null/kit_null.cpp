@@ -40,6 +40,7 @@ void kit_delete_image(KitImage) {}
 void kit_draw_billboard(KitVec3, float, float, float, float, KitImage, int32_t, int32_t) {}
 KitModel kit_load_model(const char*) { return NO_MODEL; }
 void kit_set_model_fit(float) {}
+void kit_set_model_reach(const KitReach*, int32_t) {}
 void kit_set_model_position(KitModel, KitVec3) {}
 void kit_set_model_rotation(KitModel, KitVec3) {}
 KitMotion kit_attach_motion(KitModel, int32_t) { return NO_MOTION; }
