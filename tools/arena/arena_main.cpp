@@ -16,6 +16,7 @@
 #include "match/title.h"
 #include "platform/memory/memory_files.h"
 #include "replay/replay.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -40,10 +41,10 @@ struct Options {
   bool quiet = false;
 };
 
-void usage(std::FILE* out) {
-  std::fprintf(out,
+constexpr const char* USAGE =
       "usage: kdz-arena [options] PLAYER_A PLAYER_B\n"
       "       kdz-arena [options] --table\n"
+      "       kdz-arena --help | --version\n"
       "  Plays matches between two players through the game's rules at full speed and prints A's win rate, how the\n"
       "  rounds ended and the mean hit points left at their ends. A plays Red in even-numbered matches and Blue in\n"
       "  odd ones (numbered from 0).\n"
@@ -60,8 +61,9 @@ void usage(std::FILE* out) {
       "Line protocol of stdio: each battle frame the arena writes one line\n"
       "  frame F phase PHASE pf N timer T wins R B | red STATE SF HP/START | blue STATE SF HP/START\n"
       "  and reads one line back: any of the letters U J S H (uppercut, jab, straight, hook), or nothing.\n"
-      "  Report lines go to standard error while a stdio player plays.\n");
-}
+      "  Report lines go to standard error while a stdio player plays.\n"
+      "Exit status: 0 played, 1 a match did not finish or the replay could not be written, 2 wrong arguments,\n"
+      "128+N stopped by signal N.\n";
 
 bool parse_long(const char* text, long* out) {
   char* end = nullptr;
@@ -124,13 +126,11 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
   else tally.b_wins++;
   if (save) {
     const std::vector<uint8_t> bytes = memory_files::bytes(REPLAY_PATH);
-    std::FILE* f = std::fopen(opt.save_path, "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-      std::fprintf(stderr, "kdz-arena: cannot write %s: %s\n", opt.save_path, std::strerror(errno));
-      if (f) std::fclose(f);
+    std::string why;
+    if (!tool::write_output(opt.save_path, bytes, why)) {
+      std::fprintf(stderr, "kdz-arena: %s\n", why.c_str());
       return false;
     }
-    std::fclose(f);
     std::fprintf(stderr, "kdz-arena: match %ld written to %s (%zu battle frames, A as %s)\n", opt.save_match,
                  opt.save_path, bytes.size(), a_side == 1 ? "Red" : "Blue");
   }
@@ -140,6 +140,10 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
 bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, std::FILE* out) {
   Tally t;
   for (long k = 0; k < opt.matches; k++) {
+    if (tool::stop_signal() != 0) {
+      std::fprintf(stderr, "kdz-arena: stopped by signal %d after %ld matches\n", tool::stop_signal(), k);
+      return false;
+    }
     const int a_side = k % 2 == 0 ? 1 : 2;
     if (!play_match(a, b, a_side, opt.seed + static_cast<uint64_t>(k), opt, t, k == opt.save_match)) {
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
@@ -162,15 +166,15 @@ bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt,
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool::catch_signals();
+  const int asked = tool::standard_args(argc, argv, "kdz-arena", USAGE);
+  if (asked >= 0) return asked;
   Options opt;
   std::vector<std::string> names;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     long v = 0, w = 0;
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
+    if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
       opt.matches = v;
       i++;
     } else if (arg == "--seed" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
@@ -188,9 +192,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--table") {
       opt.table = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "kdz-arena: unknown or incomplete option '%s'\n", arg.c_str());
-      usage(stderr);
-      return 2;
+      return tool::wrong_argument("kdz-arena", "unknown or incomplete option '" + arg + "'", USAGE);
     } else {
       names.push_back(arg);
     }
@@ -198,10 +200,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, std::string>> pairings;
   if (opt.table) {
-    if (!names.empty()) {
-      std::fprintf(stderr, "kdz-arena: --table takes no players\n");
-      return 2;
-    }
+    if (!names.empty()) return tool::wrong_argument("kdz-arena", "--table takes no players", USAGE);
     pairings = {{"cpu2", "cpu1"},     {"cpu3", "cpu2"},         {"cpu3", "cpu1"},      {"cpu3", "mash5"},
                 {"cpu3", "mash15"},   {"cpu3", "mash40"},       {"cpu3", "jab"},       {"cpu3", "uppercut"},
                 {"cpu3", "straight"}, {"cpu3", "hook"},         {"cpu3", "hold-jab"},  {"cpu3", "hold-hook"},
@@ -210,16 +209,16 @@ int main(int argc, char** argv) {
   } else if (names.size() == 2) {
     pairings = {{names[0], names[1]}};
   } else {
-    usage(stderr);
-    return 2;
+    return tool::wrong_argument(
+        "kdz-arena", names.size() < 2 ? "two players are needed (or --table)" : "two players, not also '" + names[2] + "'",
+        USAGE);
   }
   std::vector<std::pair<ArenaPlayer, ArenaPlayer>> players;
   bool outside = false;
   for (const auto& [x, y] : pairings) {
     ArenaPlayer a, b;
     if (!parse_player(x, &a) || !parse_player(y, &b)) {
-      std::fprintf(stderr, "kdz-arena: unknown player '%s'\n", parse_player(x, &a) ? y.c_str() : x.c_str());
-      return 2;
+      return tool::wrong_argument("kdz-arena", "unknown player '" + (parse_player(x, &a) ? y : x) + "'", USAGE);
     }
     if (a.kind == PlayerOutside && b.kind == PlayerOutside) {
       std::fprintf(stderr, "kdz-arena: only one side can be played on standard input\n");
@@ -237,6 +236,6 @@ int main(int argc, char** argv) {
   std::fprintf(out, "kdz-arena: %ld matches per pairing, seeds from %llu, starting hit points %d and %d\n",
                opt.matches, static_cast<unsigned long long>(opt.seed), opt.hp[1], opt.hp[2]);
   for (const auto& [a, b] : players)
-    if (!run_pairing(a, b, opt, out)) return 1;
+    if (!run_pairing(a, b, opt, out)) return tool::stop_signal() != 0 ? tool::stopped_status() : 1;
   return 0;
 }
