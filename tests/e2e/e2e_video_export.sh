@@ -110,7 +110,7 @@ for name in kept.mp4 new.mp4; do
   timeout --preserve-status -s TERM -k 1 1 "$TOOL" --game game --quiet game/replay/replay_data.dat "$name" >out.txt 2>err.txt
   rc=$?
   [ $rc = 143 ] || fail "kdz-video under timeout -s TERM exited $rc, not 143 (137: it did not end within a second)"
-  grep -q "nothing was written under its name" err.txt || fail "the stop was not reported"
+  grep -q "^kdz-video: .*nothing was written under its name" err.txt || fail "the stop was not reported"
 done
 [ "$(cat kept.mp4)" = "the last video" ] || fail "the video already under the name was changed"
 [ ! -e new.mp4 ] || fail "a stopped render left a file under the video's name"

@@ -166,7 +166,7 @@ bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt,
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-arena");
   const int asked = tool::standard_args(argc, argv, "kdz-arena", USAGE);
   if (asked >= 0) return asked;
   Options opt;

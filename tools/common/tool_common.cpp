@@ -20,12 +20,12 @@ namespace {
 
 volatile sig_atomic_t stop_requested = 0;  // the signal that asked for a stop, 0 before one
 char scratch_path[4096];                    // removed by a signal that ends the process; "" for none
+char stop_message[256];                     // the line written when a signal ends the process
 
 // Half a second after a stop was asked for, or at a second signal: the scratch file goes and the process ends.
 void end_now(int) {
   if (scratch_path[0] != '\0') unlink(scratch_path);
-  static const char message[] = "stopped by a signal\n";
-  if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {}
+  if (write(STDERR_FILENO, stop_message, std::strlen(stop_message)) < 0) {}
   _exit(128 + (stop_requested != 0 ? int(stop_requested) : SIGTERM));
 }
 
@@ -77,7 +77,9 @@ int wrong_argument(const char* name, const std::string& what, const char* usage)
   return 2;
 }
 
-void catch_signals() {
+void catch_signals(const char* name) {
+  std::snprintf(stop_message, sizeof stop_message,
+                "%s: stopped by a signal; an unfinished output was removed, nothing was written under its name\n", name);
   // SDL, where a tool starts it, would otherwise turn these signals into a quit event the tool never reads.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
   struct sigaction stop{};

@@ -23,8 +23,9 @@ std::string version_line(const char* name);
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT no longer end the process at once: stop_signal() turns non-zero and the tool
 // stops at its next look, cleans up and ends with stopped_status(). A tool that does not look in time (or a second
-// signal) is ended half a second later all the same, with its scratch file (below) removed first.
-void catch_signals();
+// signal) is ended half a second later all the same, with its scratch file (below) removed first and a line on
+// standard error that starts with `name`.
+void catch_signals(const char* name);
 // 0, or the signal that asked the tool to stop.
 int stop_signal();
 // 128 + the signal: a tool's exit status after a stop.

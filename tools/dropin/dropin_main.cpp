@@ -4,7 +4,7 @@
 #include "tool_common.h"
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-dropin");
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string out, err;
   int status = dropin::run(args, out, err);

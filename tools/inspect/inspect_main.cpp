@@ -53,7 +53,7 @@ std::string wrong(const char* a, const char* next, bool have_model) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-inspect");
   const int asked = tool::standard_args(argc, argv, "kdz-inspect", USAGE);
   if (asked >= 0) return asked;
   InspectOptions o;

@@ -40,7 +40,7 @@ constexpr const char* USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-ponytail");
   const int asked = tool::standard_args(argc, argv, "kdz-ponytail", USAGE);
   if (asked >= 0) return asked;
   for (int i = 1; i < argc; ++i)

@@ -88,7 +88,7 @@ int finish(int status) {
 }
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-replay");
   const int asked = tool::standard_args(argc, argv, "kdz-replay", USAGE);
   if (asked >= 0) return finish(asked);
   ReplayChoice choice;

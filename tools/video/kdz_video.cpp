@@ -181,7 +181,7 @@ struct EncodeQueue {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tool::catch_signals();
+  tool::catch_signals("kdz-video");
   const int asked = tool::standard_args(argc, argv, "kdz-video", USAGE);
   if (asked >= 0) return asked;
   ReplayChoice choice;
