@@ -154,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-    for (Side& side : sides) {
-      const NetSession& t = side.session;
+    for (int i = 0; i < 2; i++) {
+      const NetSession& t = sides[i].session;
       if (t.phase == NetPlaying) check(static_cast<int32_t>(rec::file_bytes(t.config.record_path).size()) == t.confirmed + 1);
     }
   }
