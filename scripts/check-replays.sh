@@ -23,11 +23,20 @@ build_tool "$work/then" "$work/build-then"
 build_tool "$root" "$work/build-now"
 python3 "$root/scripts/replay_cases.py" "$work/cases" "$count" "$seed"
 
+# Builds whose report ends where the file does are asked to play on past it, as older builds always do.
+for tool in then now; do
+  declare "play_on_$tool="
+  "$work/build-$tool/tools/replay/kdz-replay" --help 2>&1 | grep -q -- --play-on && declare "play_on_$tool=--play-on"
+done
+
 differ=0
 while read -r name red blue; do
   for tool in then now; do
-    "$work/build-$tool/tools/replay/kdz-replay" --hp "$red" "$blue" "$work/cases/$name" >"$work/$tool.report" 2>&1 || true
-    "$work/build-$tool/tools/replay/kdz-replay" --trace --hp "$red" "$blue" "$work/cases/$name" \
+    on="play_on_$tool"
+    # shellcheck disable=SC2086
+    "$work/build-$tool/tools/replay/kdz-replay" ${!on} --hp "$red" "$blue" "$work/cases/$name" >"$work/$tool.report" 2>&1 || true
+    # shellcheck disable=SC2086
+    "$work/build-$tool/tools/replay/kdz-replay" ${!on} --trace --hp "$red" "$blue" "$work/cases/$name" \
       >"$work/$tool.raw" 2>&1 || true
   done
   python3 "$root/scripts/trace_columns.py" "$work/then.raw" "$work/now.raw" "$work/then.trace" "$work/now.trace"

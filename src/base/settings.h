@@ -16,8 +16,9 @@ struct Settings {
   int32_t SHOW_EFFECT;   // [Gameplay] non-zero: hit and guard sparks are drawn
   int32_t CPU_LEVEL;     // [Gameplay] the computer opponent's strength, 1 to 3 (0: the middle one)
   int32_t KEEP_MODEL_SIZE;  // [General] non-zero: boxer models keep their own size (0: fitted to our boxers' height)
+  int32_t OPEN_PORT;     // [Netplay] non-zero: a host asks the home router to forward its port
   int32_t INPUT_DELAY;   // [Netplay] a network match's frames between a key and the frame it acts in
-  int32_t MAX_ROLLBACK;  // [Netplay] the most frames a network match runs on with a guess at the other's keys
+  int32_t MAX_ROLLBACK;  // [Netplay] the most frames a network match runs on with a guess (0: sized from the ping)
   int32_t IMPACT;        // [General] non-zero: blows shake the picture, freeze it briefly and burst on counters
 };
 extern Settings settings;
@@ -32,7 +33,7 @@ struct SettingKey {
 };
 // Every key the game reads, in the order it reads them. A new setting is a field above and a row here; the README's
 // settings table and the pack's option.ini are held against this list by a test.
-extern const SettingKey SETTING_KEYS[16];
+extern const SettingKey SETTING_KEYS[17];
 
 // Reads one integer: the value of `key` in `[section]` of the INI file at `path`, or `fallback` when the file,
 // section or key is missing or the value does not start with a decimal number (rules in settings.cpp).

@@ -62,7 +62,7 @@ PY
 # the screenshot's frames as many as the stars on screen.
 report=$("$REPLAY_TOOL" --ini "$WORK/option.ini" "$RECORD") || e2e_fail "kdz-replay failed: $report"
 echo "$report" >&2
-# (kdz-replay plays on past the file's end with its last byte standing; only the rounds within the file count.)
+# (kdz-replay ends the report where the file ends: only rounds within the file are reported.)
 played=$(echo "$report" | awk -v n="$n3" '/^round / { for (i = 1; i < NF; i++) if ($i == "frame") f = $(i + 1); if (f + 0 <= n) print }')
 rounds=$(echo "$played" | grep -c '^round ')
 [ "$rounds" -ge 1 ] || e2e_fail "no round finished in the record"

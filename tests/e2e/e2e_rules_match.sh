@@ -68,5 +68,6 @@ ko1=$(echo "$report" | sed -n 's/^round 1: .* on battle frame \([0-9]*\) .*/\1/p
 ko2=$(echo "$report" | sed -n 's/^round 2: .* on battle frame \([0-9]*\) .*/\1/p')
 [ "$ko1" -gt "$s1" ] && [ "$ko1" -le $((s1 + 60)) ] || e2e_fail "round 1 ended on frame $ko1, not just after the jab at $s1"
 [ "$ko2" -gt "$s3" ] && [ "$ko2" -le $((s3 + 60)) ] || e2e_fail "round 2 ended on frame $ko2, not just after the jab at $s3"
-echo "$report" | grep -q "^note: the file ends after battle frame $n2;" || e2e_fail "kdz-replay did not note the early end"
+echo "$report" | grep -q "^match: left after battle frame $n2, where the file ends, in round " ||
+  e2e_fail "kdz-replay did not report the match left where the file ends"
 e2e_pass

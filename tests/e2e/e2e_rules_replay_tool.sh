@@ -26,8 +26,8 @@ head -c 20230 /dev/zero > toolong.dat
 head -c 3000 /dev/zero > trailing.dat
 
 # Both sides at 0: every round a double knock-out on its first Fight frame (Intro 181 + 1), a 240-frame pause,
-# five rounds, then 240 frames of the match's end.
-run 0 --hp 0 0 one.dat
+# five rounds, then 240 frames of the match's end (played on past the file's one byte, as the game's P plays it).
+run 0 --hp 0 0 --play-on one.dat
 has "^one.dat: 1 battle frames recorded; starting hit points Red 0, Blue 0$"
 has "^round 1: double knock-out, both sides score, on battle frame 182 (Red 0 hp, Blue 0 hp)$"
 has "^round 5: double knock-out, both sides score, on battle frame 1870 (Red 0 hp, Blue 0 hp)$"
@@ -37,7 +37,7 @@ has "^note: the file ends after battle frame 1; its last byte 0x00 stood for the
 
 # Red at 0: knock-outs with the 120-frame pause; the settings file gives the hit points.
 printf '[General]\nSHOW_FPS=1\n[Gameplay]\nPLAYER1_HP=0\nPLAYER2_HP=700\n' > option.ini
-run 0 one.dat
+run 0 --play-on one.dat
 has "^round 1: knock-out, Blue wins, on battle frame 182 (Red 0 hp, Blue 700 hp)$"
 has "^round 2: knock-out, Blue wins, on battle frame 484 "
 has "^match: Blue wins the match, Red 0 wins, Blue 5 wins, over after battle frame 1750$"
@@ -62,9 +62,21 @@ has "^warning: the last 650 bytes were never played"
 # gauge trails by a 180th of the starting hit points a frame.
 printf '\002' > jab.dat
 head -c 181 /dev/zero > intro.dat; cat intro.dat jab.dat > jab-in-fight.dat
-run 0 --hp 1000 1000 --trace jab-in-fight.dat
+run 0 --hp 1000 1000 --trace --play-on jab-in-fight.dat
 has "^frame 183 Fight .* drift 0.019999999552965164 | red Jab "
 has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | hash "
+
+# A file that ends before the match does was left there (R, or the game closed): the report ends with it and
+# invents no rounds; the trace ends there too.
+run 0 --hp 1000 1000 intro.dat
+has "^match: left after battle frame 181, where the file ends, in round 1 with Red 0 wins, Blue 0 wins (Red 1000 hp, Blue 1000 hp)"
+[ "$(grep -c '^round' out.txt)" = 0 ] || fail "rounds reported past the file's end"
+head -c 2000 /dev/zero > round2.dat
+run 0 --hp 1000 1000 --trace round2.dat
+has "^round 1: time-up, both sides score, on battle frame 1981 "
+has "^match: left after battle frame 2000, where the file ends, in round 1 with Red 1 wins, Blue 1 wins"
+[ "$(grep -c '^round [0-9]' out.txt)" = 1 ] || fail "rounds reported past the file's end"
+[ "$(grep -c '^frame ' out.txt)" = 2000 ] || fail "the trace goes past the file's end"
 
 # Files that are no replay, and wrong arguments.
 # An empty file is a recording of a match nobody played: every round a time-up draw, with a note.
@@ -84,7 +96,7 @@ split() {  # EXPECTED_STATUS ARGS...: stdout to out.txt, stderr to err.txt
   local rc=$?
   [ "$rc" = "$want" ] || fail "kdz-replay $* exited $rc, not $want"
   [ ! -s out.txt ] || fail "kdz-replay $* wrote to stdout: $(head -n 2 out.txt)"
-  grep -q -- "$2" err.txt 2>/dev/null || true
+  grep -q -- "${2:-}" err.txt 2>/dev/null || true
 }
 errhas() { grep -q -- "$1" err.txt || { cat err.txt >&2; fail "no message matching '$1' on stderr"; }; }
 split 1 --hp 1000 1000 toolong.dat; errhas "not a replay"
@@ -111,7 +123,7 @@ mkdir -p game/replay
 cp one.dat game/replay/replay_data.dat
 printf '; the match recorded in replay_data.dat\n[Match]\nRULES=1\nPLAYER1_HP=0\nPLAYER2_HP=700\n' > game/replay/replay_data.txt
 printf '[Gameplay]\nPLAYER1_HP=1000\nPLAYER2_HP=1000\n' > game/option.ini
-( cd game && timeout -k 2 20 "$TOOL" replay/replay_data.dat >../out.txt 2>&1 )
+( cd game && timeout -k 2 20 "$TOOL" --play-on replay/replay_data.dat >../out.txt 2>&1 )
 has "^replay/replay_data.dat: 1 battle frames recorded; starting hit points Red 0, Blue 700$"
 has "^note: option.ini gives Red 1000, Blue 1000, but the match was recorded with Red 0, Blue 700"
 has "^note: starting hit points from the replay's record replay/replay_data.txt$"
@@ -122,8 +134,20 @@ printf '[Match]\nRULES=7\nPLAYER1_HP=0\nPLAYER2_HP=700\n' > game/replay/replay_d
 ( cd game && timeout -k 2 20 "$TOOL" --hp 5 5 replay/replay_data.dat >../out.txt 2>&1 )
 has "^warning: replay/replay_data.txt says the match was recorded under rules version 7"
 
+# A replay whose name starts with a dot has its record under the whole name and .txt.
+cp one.dat game/.x
+printf '[Match]\nRULES=1\nPLAYER1_HP=3\nPLAYER2_HP=4\n' > game/.x.txt
+( cd game && timeout -k 2 20 "$TOOL" .x >../out.txt 2>&1 )
+has "^note: starting hit points from the replay's record .x.txt$"
+
 run 2 --hp 10 one.dat
 run 2 --hp ten 10 one.dat;        has "two whole numbers"
-run 2 --bogus one.dat
-run 2
+
+# The tools' argument convention: --help and --version on stdout with 0, a wrong argument named on stderr with 2.
+split_ok() { timeout -k 2 20 "$TOOL" "$@" >out.txt 2>err.txt || fail "kdz-replay $* exited $?"; [ ! -s err.txt ] || fail "kdz-replay $*: $(cat err.txt)"; }
+split_ok --help;            has "^usage: kdz-replay"
+split_ok one.dat --version; has "^kdz-replay (KavroDumbraxZELVANO) rules version [0-9]"
+split 2 --bogus one.dat;    errhas "unknown or incomplete option '--bogus'"
+split 2;                    errhas "a replay file is needed"
+split 2 one.dat two.dat;    errhas "not also 'two.dat'"
 echo "PASS e2e_rules_replay_tool" >&2

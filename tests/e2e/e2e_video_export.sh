@@ -101,4 +101,24 @@ timeout -k 5 60 "$TOOL" --game game --rounds 9 game/replay/replay_data.dat clip.
 [ $? = 2 ] && grep -q "has no round 9" err.txt || fail "round 9 of a five-round match was not refused"
 timeout -k 5 60 "$TOOL" --game game game/replay clip.mp4 >out.txt 2>err.txt
 [ $? = 1 ] && grep -q "it is a folder" err.txt || fail "a folder as the replay was not refused"
+
+# A stop: TERM a second into a render of the whole match ends the tool within the next second (else timeout's KILL
+# gives 137) with 128 + 15; nothing comes to stand under the video's name (a file already there stays as it was) and
+# no scratch file is left.
+printf 'the last video' >kept.mp4
+for name in kept.mp4 new.mp4; do
+  timeout --preserve-status -s TERM -k 1 1 "$TOOL" --game game --quiet game/replay/replay_data.dat "$name" >out.txt 2>err.txt
+  rc=$?
+  [ $rc = 143 ] || fail "kdz-video under timeout -s TERM exited $rc, not 143 (137: it did not end within a second)"
+  grep -q "^kdz-video: .*nothing was written under its name" err.txt || fail "the stop was not reported"
+done
+[ "$(cat kept.mp4)" = "the last video" ] || fail "the video already under the name was changed"
+[ ! -e new.mp4 ] || fail "a stopped render left a file under the video's name"
+ls | grep -q partial && fail "a scratch file was left: $(ls)"
+
+# The tool's arguments: --help and --version on stdout with 0, a wrong one named on stderr with 2.
+"$TOOL" --help >out.txt 2>err.txt && grep -q "^usage: kdz-video" out.txt && [ ! -s err.txt ] || fail "--help"
+"$TOOL" --version >out.txt 2>err.txt && grep -q "^kdz-video (KavroDumbraxZELVANO)" out.txt || fail "--version"
+"$TOOL" --bogus x.dat y.mp4 >out.txt 2>err.txt; rc=$?
+[ $rc = 2 ] && grep -q -- "--bogus" err.txt && [ ! -s out.txt ] || fail "--bogus: exit $rc"
 echo "PASS e2e_video_export" >&2

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -116,7 +117,7 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.MAX_ROLLBACK, 3);
 
   // The same keys in the wrong sections count for nothing; a missing file leaves every setting 0 but the models'
-  // physics, which is on unless the file switches it off, and the network match's delay and rollback.
+  // physics, which is on unless the file switches it off, and the network match's delay.
   path = write_file("swapped.ini",
                     "[Gameplay]\nSHOW_FPS=1\nFULL_SCREEN=1\nSCENE_SCALE=60\nIMPACT=1\n[General]\nPLAYER1_HP=9\n");
   read_settings(path.c_str());
@@ -131,7 +132,6 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   Settings zero{};
   zero.MODEL_PHYSICS = 1;
   zero.INPUT_DELAY = 2;
-  zero.MAX_ROLLBACK = 8;
   EXPECT_EQ(std::memcmp(&settings, &zero, sizeof settings), 0);
 }
 
@@ -175,6 +175,10 @@ std::set<KeyRow> pack_rows(std::vector<std::string>* problems) {
   std::set<KeyRow> rows;
   while (std::getline(in, line)) {
     line = trimmed(line, " \r");
+    // A key shown commented out ("; KEY=8") is given too: left out on purpose, reading as its missing value.
+    static const std::regex commented_key(R"re(^;\s*([A-Z0-9_]+)\s*=)re");
+    std::smatch m;
+    if (std::regex_search(line, m, commented_key)) line = line.substr(line.find(m[1].str()));
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       section = trimmed(line);

@@ -1,8 +1,12 @@
 // kdz-dropin: a model of another size dropped in stands and reaches like our boxers in the game; paths that lead out,
-// a player's own files, missing bones and models that do not load; our boxer put back.
+// links planted where it writes, a player's own files, textures it cannot use, missing bones and models that do not
+// load; our boxer put back. Nothing outside the working folder changes in any of them.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include "base/settings.h"
 #include "boxer/boxer_model.h"
 #include "boxers_fixture.h"
@@ -25,6 +29,40 @@ std::vector<uint8_t> bytes_of(const fs::path& p) {
 void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
+}
+
+// Everything under `top` but `skip`: each entry's kind and bytes (a link's target; a file over a megabyte by its size
+// and time), links not followed.
+std::map<std::string, std::string> tree_of(const fs::path& top, const fs::path& skip) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(top, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    const fs::path p = it->path();
+    if (p == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string name = fs::relative(p, top).string();
+    if (fs::is_symlink(p)) tree[name] = "link to " + fs::read_symlink(p).string();
+    else if (fs::is_directory(p)) tree[name] = "folder";
+    else if (fs::is_regular_file(p) && fs::file_size(p) > (1u << 20))
+      tree[name] = "file of " + std::to_string(fs::file_size(p)) + " bytes at " +
+                   std::to_string(fs::last_write_time(p).time_since_epoch().count());
+    else if (fs::is_regular_file(p)) { const auto b = bytes_of(p); tree[name] = "file " + std::string(b.begin(), b.end()); }
+    else tree[name] = "other";
+  }
+  return tree;
+}
+
+// The entries that differ between two trees, by name ("" when none).
+std::string changes(const std::map<std::string, std::string>& before, const std::map<std::string, std::string>& after) {
+  std::string names;
+  for (const auto& [name, what] : before)
+    if (!after.count(name) || after.at(name) != what) names += " " + name;
+  for (const auto& [name, what] : after)
+    if (!before.count(name)) names += " " + name + " (new)";
+  return names;
 }
 
 // Our red boxer grown 1.5 times (skeleton and skin), with a texture and a sphere map in a sub-folder.
@@ -51,8 +89,11 @@ class DropinTest : public GameTest {
     fs::create_directories(work() / "model");
     std::string error;
     ASSERT_TRUE(boxers::write_boxers((work() / "model").string(), error)) << error;
-    put(src() / "tex" / "skin.png", "skin pixels");  // the model names it Tex\Skin.png
-    put(src() / "tex" / "spa" / "shine.spa", "sphere pixels");
+    put(src() / "tex" / "skin.png", std::string("\x89PNG\r\n\x1a\n", 8) + "skin pixels");  // named Tex\Skin.png
+    put(src() / "tex" / "spa" / "shine.spa", "BM sphere pixels");
+    // The canary tree: files outside the working folder that links planted in it point at.
+    put(canary() / "victim.png", "the canary's picture");
+    put(canary() / "victim.pmx", "the canary's model");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -61,6 +102,7 @@ class DropinTest : public GameTest {
   }
   fs::path src() const { return root / "mine"; }
   fs::path work() const { return root / "run"; }
+  fs::path canary() const { return root / "canary"; }
   fs::path model_path() const { return src() / "big.pmx"; }
   void write_model(const PmxModel& m) {
     std::vector<uint8_t> bytes;
@@ -72,7 +114,10 @@ class DropinTest : public GameTest {
     out.clear();
     err.clear();
     args.insert(args.begin(), {"--dir", work().string()});
-    return dropin::run(args, out, err);
+    const auto outside = tree_of(root, work());
+    const int status = dropin::run(args, out, err);
+    EXPECT_EQ(changes(outside, tree_of(root, work())), "") << "changed outside the working folder";
+    return status;
   }
 
   fs::path root;
@@ -156,6 +201,8 @@ TEST_F(DropinTest, OurBoxersKeepTheirSizeAndTheSettingTurnsFittingOff) {
   load_boxer_models();
   ASSERT_EQ(rec::calls_of("set_model_fit").size(), 1u);
   EXPECT_EQ(rec::calls_of("set_model_fit")[0].args[0], 0.0);
+  ASSERT_EQ(rec::calls_of("set_model_reach").size(), 1u);
+  EXPECT_EQ(rec::calls_of("set_model_reach")[0].args[0], 0.0);  // and the motions are not bent either
 }
 
 TEST_F(DropinTest, PathsThatLeadOutAreRefusedAndNothingIsCopied) {
@@ -233,4 +280,109 @@ TEST_F(DropinTest, MissingBonesAreReportedWithTheirCostAndBrokenModelsRefused) {
   EXPECT_NE(err.find("does not load"), std::string::npos) << err;
   EXPECT_EQ(drop({"red"}), 2);
   EXPECT_NE(err.find("usage"), std::string::npos);
+}
+
+TEST_F(DropinTest, LinksPlantedWhereItWritesAreNeverFollowed) {
+  write_model(big_boxer());
+  // Links standing at the names a drop-in once wrote through, one of them leading to a file that does not exist yet.
+  fs::create_directories(work() / "model" / "Tex");
+  fs::create_symlink(canary() / "victim.png", work() / "model" / "Tex" / "Skin.png.kdz-dropin");
+  fs::create_symlink(canary() / "victim.pmx", work() / "model" / "player_red.pmx.kdz-dropin");
+  fs::create_symlink(canary() / "new.vmd", work() / "model" / "player_red000.vmd.kdz-dropin");
+  ASSERT_EQ(drop({"red", model_path().string()}), 0) << err;  // drop() checks the canary tree stays as it was
+  const struct Written { fs::path at; fs::path from; } written[] = {
+      {work() / "model" / "player_red.pmx", model_path()}, {work() / "model" / "Tex" / "Skin.png", src() / "tex" / "skin.png"}};
+  for (const Written& w : written) {
+    EXPECT_FALSE(fs::is_symlink(w.at)) << w.at;
+    EXPECT_EQ(bytes_of(w.at), bytes_of(w.from)) << w.at;
+  }
+  EXPECT_FALSE(fs::exists(canary() / "new.vmd"));
+  // No scratch file is left behind.
+  for (const auto& e : fs::recursive_directory_iterator(work()))
+    if (e.path().filename().string().find(".kdz-dropin-") != std::string::npos) ADD_FAILURE() << e.path();
+}
+
+TEST_F(DropinTest, WhatComesToStandUnderANameWhileItIsWrittenIsLeftAlone) {
+  std::vector<dropin::Planned> plan = {{"model/mine.pmx", {'n', 'e', 'w'}, "test", {}, "", ""}};
+  std::string error;
+  ASSERT_TRUE(dropin::check_destinations(work().string(), plan, false, error)) << error;
+  ASSERT_EQ(plan[0].state, "new");
+  const auto outside = tree_of(root, work());
+  struct Case { const char* what; void (*plant)(const fs::path& at, const fs::path& canary); };
+  const Case cases[] = {
+      {"a player's file", [](const fs::path& at, const fs::path&) { put(at, "the player's own"); }},
+      {"a link leading out", [](const fs::path& at, const fs::path& c) { fs::create_symlink(c / "victim.pmx", at); }},
+  };
+  for (const Case& c : cases) {
+    const fs::path at = work() / "model" / "mine.pmx";
+    fs::remove(at);
+    error.clear();
+    EXPECT_FALSE(dropin::write_plan(work().string(), plan, error,
+                                    [&](const dropin::Planned&) { c.plant(at, canary()); }))
+        << c.what;
+    EXPECT_NE(error.find("came to stand under its name"), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find("nothing was written"), std::string::npos) << error;
+    EXPECT_NE(bytes_of(at), plan[0].bytes) << c.what;
+    for (const auto& e : fs::directory_iterator(work() / "model"))
+      EXPECT_EQ(e.path().filename().string().find(".kdz-dropin-"), std::string::npos) << e.path();
+  }
+  EXPECT_EQ(bytes_of(work() / "model" / "mine.pmx"), bytes_of(canary() / "victim.pmx"));  // through the link: read
+  EXPECT_EQ(changes(outside, tree_of(root, work())), "") << "changed outside the working folder";
+}
+
+TEST_F(DropinTest, TexturesItCannotUseAreNamedForWhatTheyAreAndNotCopied) {
+  struct Case { const char* texture; void (*make)(const fs::path&); const char* message; };
+  const Case cases[] = {
+      {"tex/fifo.png", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "not a regular file (a FIFO"},
+      {"tex/folder.png", [](const fs::path& p) { fs::create_directories(p); }, "is a folder"},
+      {"tex/huge.png", [](const fs::path& p) { put(p, "\x89PNG\r\n\x1a\n"); fs::resize_file(p, (size_t(64) << 20) + 1); },
+       "larger than the 64 MB the game reads of a picture"},
+      {"tex/words.png", [](const fs::path& p) { put(p, "these are not pixels"); },
+       "is not a picture the game reads"},
+      {"tex/nothing.png", [](const fs::path&) {}, "is missing beside the model"},
+      {"tex/dangling.png", [](const fs::path& p) { fs::create_symlink(p.parent_path() / "gone.png", p); },
+       "is a link to nothing"},
+  };
+  for (const Case& c : cases) {
+    c.make(src() / c.texture);
+    PmxModel m = big_boxer();
+    m.textures.push_back(c.texture);
+    write_model(m);
+    EXPECT_EQ(drop({"--force", "red", model_path().string()}), 0) << c.texture << ": " << err;
+    const std::string line = "texture \"" + std::string(c.texture) + "\" ";
+    const size_t at = out.find(line);
+    ASSERT_NE(at, std::string::npos) << out;
+    EXPECT_NE(out.substr(at, out.find('\n', at) - at).find(c.message), std::string::npos) << out;
+    EXPECT_NE(out.find("drawn in their plain colour", at), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(work() / "model" / c.texture))) << c.texture;
+    EXPECT_TRUE(fs::exists(work() / "model" / "Tex" / "Skin.png")) << "the usable texture is copied";
+  }
+}
+
+TEST_F(DropinTest, HelpVersionAndWrongArgumentsFollowTheToolsConvention) {
+  struct Case { std::vector<std::string> args; int status; const char* out; const char* err; };
+  const Case cases[] = {
+      {{"--help"}, 0, "usage: kdz-dropin", ""},
+      {{"red", "--help"}, 0, "usage: kdz-dropin", ""},
+      {{"--version"}, 0, "kdz-dropin (KavroDumbraxZELVANO) rules version", ""},
+      {{"--bogus", "red", "x.pmx"}, 2, "", "unknown option --bogus"},
+      {{"red"}, 2, "", "a side (red, blue or both) and a model"},
+      {{"green", "x.pmx"}, 2, "", "the side is red, blue or both, not green"},
+      {{"--restore"}, 2, "", "--restore takes one side"},
+      {{"red", "x.pmx", "y.pmx"}, 2, "", "one argument too many: y.pmx"},
+      {{"red", "x.pmx", "--dir"}, 2, "", "--dir needs a folder"},
+  };
+  for (const Case& c : cases) {
+    out.clear();
+    err.clear();
+    EXPECT_EQ(dropin::run(c.args, out, err), c.status) << c.args[0];
+    EXPECT_NE(out.find(c.out), std::string::npos) << c.args[0] << ": " << out;
+    EXPECT_NE(err.find(c.err), std::string::npos) << c.args[0] << ": " << err;
+    if (c.status == 2) {
+      EXPECT_NE(err.find("usage: kdz-dropin"), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+  }
 }

@@ -18,6 +18,7 @@
 #include "match/title.h"
 #include "platform/memory/memory_files.h"
 #include "replay/replay.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -46,12 +47,12 @@ struct Options {
   bool blows = false;          // also the hit points each side dealt, by punch and how
 };
 
-void usage(std::FILE* out) {
-  std::fprintf(out,
+constexpr const char* USAGE =
       "usage: kdz-arena [options] PLAYER_A PLAYER_B\n"
       "       kdz-arena [options] --table\n"
+      "       kdz-arena --help | --version\n"
       "  Plays matches between two players through the game's rules at full speed and prints A's win rate, how the\n"
-      "  rounds ended and the mean hit points left at their ends; the brackets hold the 95%% (Wilson) interval of\n"
+      "  rounds ended and the mean hit points left at their ends; the brackets hold the 95% (Wilson) interval of\n"
       "  A's share of wins. A plays Red in even-numbered matches and Blue in odd ones (numbered from 0).\n"
       "Players: cpu1 to cpu5 (the computer: beginner, novice, middle, skilled, champion), idle, mashN (a random punch on N per cent\n"
       "  of frames), jab straight hook uppercut (that key tapped on every other frame), hold-jab hold-straight\n"
@@ -72,8 +73,9 @@ void usage(std::FILE* out) {
       "Line protocol of stdio: each battle frame the arena writes one line\n"
       "  frame F phase PHASE pf N timer T wins R B | red STATE SF HP/START | blue STATE SF HP/START\n"
       "  and reads one line back: any of the letters U J S H (uppercut, jab, straight, hook), or nothing.\n"
-      "  Report lines go to standard error while a stdio player plays.\n");
-}
+      "  Report lines go to standard error while a stdio player plays.\n"
+      "Exit status: 0 played, 1 a match did not finish or the replay could not be written, 2 wrong arguments,\n"
+      "128+N stopped by signal N.\n";
 
 // SplitMix64's output function: every input bit reaches every output bit.
 uint64_t mix64(uint64_t z) {
@@ -172,13 +174,11 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
   else tally.b_wins++;
   if (save) {
     const std::vector<uint8_t> bytes = memory_files::bytes(REPLAY_PATH);
-    std::FILE* f = std::fopen(opt.save_path, "wb");
-    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size()) {
-      std::fprintf(stderr, "kdz-arena: cannot write %s: %s\n", opt.save_path, std::strerror(errno));
-      if (f) std::fclose(f);
+    std::string why;
+    if (!tool::write_output(opt.save_path, bytes, why)) {
+      std::fprintf(stderr, "kdz-arena: %s\n", why.c_str());
       return false;
     }
-    std::fclose(f);
     std::fprintf(stderr, "kdz-arena: match %ld written to %s (%zu battle frames, A as %s)\n", opt.save_match,
                  opt.save_path, bytes.size(), a_side == 1 ? "Red" : "Blue");
   }
@@ -188,6 +188,10 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
 // Plays one pairing's matches into `t`; false when a match did not finish.
 bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, Tally& t) {
   for (long k = 0; k < opt.matches; k++) {
+    if (tool::stop_signal() != 0) {
+      std::fprintf(stderr, "kdz-arena: stopped by signal %d after %ld matches\n", tool::stop_signal(), k);
+      return false;
+    }
     const int a_side = k % 2 == 0 ? 1 : 2;
     if (!play_match(a, b, a_side, match_seed(opt.seed, k), opt, t, k == opt.save_match)) {
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
@@ -262,15 +266,15 @@ bool run_exploit(int32_t level, const Options& opt, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool::catch_signals("kdz-arena");
+  const int asked = tool::standard_args(argc, argv, "kdz-arena", USAGE);
+  if (asked >= 0) return asked;
   Options opt;
   std::vector<std::string> names;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     long v = 0, w = 0;
-    if (arg == "--help" || arg == "-h") {
-      usage(stdout);
-      return 0;
-    } else if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
+    if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
       opt.matches = v;
       i++;
     } else if (arg == "--seed" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
@@ -295,9 +299,7 @@ int main(int argc, char** argv) {
     } else if (arg == "--table") {
       opt.table = true;
     } else if (!arg.empty() && arg[0] == '-') {
-      std::fprintf(stderr, "kdz-arena: unknown or incomplete option '%s'\n", arg.c_str());
-      usage(stderr);
-      return 2;
+      return tool::wrong_argument("kdz-arena", "unknown or incomplete option '" + arg + "'", USAGE);
     } else {
       names.push_back(arg);
     }
@@ -305,19 +307,14 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<std::string, std::string>> pairings;
   if (opt.exploit > 0) {
-    if (!names.empty() || opt.table || opt.save_match >= 0) {
-      std::fprintf(stderr, "kdz-arena: --exploit takes no players, --table or --save\n");
-      return 2;
-    }
+    if (!names.empty() || opt.table || opt.save_match >= 0)
+      return tool::wrong_argument("kdz-arena", "--exploit takes no players, --table or --save", USAGE);
     std::fprintf(stdout, "kdz-arena: %ld matches per plan, seed %llu\n", opt.matches,
                  static_cast<unsigned long long>(opt.seed));
-    return run_exploit(opt.exploit, opt, stdout) ? 0 : 1;
+    return run_exploit(opt.exploit, opt, stdout) ? 0 : tool::stop_signal() != 0 ? tool::stopped_status() : 1;
   }
   if (opt.table) {
-    if (!names.empty()) {
-      std::fprintf(stderr, "kdz-arena: --table takes no players\n");
-      return 2;
-    }
+    if (!names.empty()) return tool::wrong_argument("kdz-arena", "--table takes no players", USAGE);
     pairings = {{"cpu2", "cpu1"},   {"cpu3", "cpu2"},     {"cpu4", "cpu3"},      {"cpu5", "cpu4"},
                 {"quick", "cpu1"},  {"quick", "cpu2"},    {"quick", "cpu3"},     {"quick", "cpu4"},
                 {"quick", "cpu5"},  {"mash15", "cpu5"},   {"mash40", "cpu5"},    {"hold-hook", "cpu2"},
@@ -325,16 +322,16 @@ int main(int argc, char** argv) {
   } else if (names.size() == 2) {
     pairings = {{names[0], names[1]}};
   } else {
-    usage(stderr);
-    return 2;
+    return tool::wrong_argument(
+        "kdz-arena", names.size() < 2 ? "two players are needed (or --table)" : "two players, not also '" + names[2] + "'",
+        USAGE);
   }
   std::vector<std::pair<ArenaPlayer, ArenaPlayer>> players;
   bool outside = false;
   for (const auto& [x, y] : pairings) {
     ArenaPlayer a, b;
     if (!parse_player(x, &a) || !parse_player(y, &b)) {
-      std::fprintf(stderr, "kdz-arena: unknown player '%s'\n", parse_player(x, &a) ? y.c_str() : x.c_str());
-      return 2;
+      return tool::wrong_argument("kdz-arena", "unknown player '" + (parse_player(x, &a) ? y : x) + "'", USAGE);
     }
     if (a.kind == PlayerOutside && b.kind == PlayerOutside) {
       std::fprintf(stderr, "kdz-arena: only one side can be played on standard input\n");
@@ -352,6 +349,6 @@ int main(int argc, char** argv) {
   std::fprintf(out, "kdz-arena: %ld matches per pairing, seeds from %llu, starting hit points %d and %d\n",
                opt.matches, static_cast<unsigned long long>(opt.seed), opt.hp[1], opt.hp[2]);
   for (const auto& [a, b] : players)
-    if (!run_pairing(a, b, opt, out)) return 1;
+    if (!run_pairing(a, b, opt, out)) return tool::stop_signal() != 0 ? tool::stopped_status() : 1;
   return 0;
 }

@@ -1,6 +1,7 @@
 // kdz-dropin: putting a player's own PMX model in the ring as Red, Blue or both, and putting our boxers back.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 #include "platform/mmd/pmx.h"
@@ -19,7 +20,8 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
 struct Reach {
   int state;         // the punch (1 jab, 2 straight, 3 hook, 4 uppercut)
   int frame;         // the launch frame
-  float distance;    // hand to spark point, model units
+  float distance;    // hand to spark point, model units, as the game plays the punch
+  float unbent;      // the same before the punch is bent to the model's arms (equal to distance when it is not)
 };
 
 // What the check found.
@@ -62,14 +64,20 @@ struct Planned {
   std::string from;                  // where they come from, for the report
   std::vector<uint8_t> ours;         // our own pack's file of this name (empty: none): replacing it needs no --force
   std::string state;                 // after checking: "new", "unchanged", "replaces ours", "replaces the player's"
+  std::string seen;                  // after checking: what stood under the name then (identity, size and time)
 };
 
 // Checks every destination of `plan` before anything is written: it must land inside `work` (no symlink on the way
 // leads out), and an existing file that is neither the same nor our own is a player's file, replaced only with
 // `force`. False with the reasons in `error`.
 bool check_destinations(const std::string& work, std::vector<Planned>& plan, bool force, std::string& error);
-// Writes the plan (folders made as needed). False with a message at the first failure.
-bool write_plan(const std::string& work, const std::vector<Planned>& plan, std::string& error);
+// Writes the plan (folders made as needed), each file under a new scratch name beside its destination and renamed
+// over it once whole. Every folder on the way is opened one part at a time and must lie within `work` once open; the
+// scratch name is created exclusively (a link standing there is never followed); and just before the rename the
+// destination must still be what check_destinations saw. False with a message at the first failure or stop signal;
+// `before_rename`, when given, runs between the write and the rename of each file (a test's way in).
+bool write_plan(const std::string& work, const std::vector<Planned>& plan, std::string& error,
+                const std::function<void(const Planned&)>& before_rename = {});
 
 // The files "<stem>NNN*.vmd" beside a model for NNN = 000 ... 015, the first in byte order for each number, letter
 // case ignored; gaps allowed. "" where there is none.

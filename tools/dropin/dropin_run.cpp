@@ -1,9 +1,13 @@
 // kdz-dropin's command: its arguments, the order of its steps (check, plan, refuse or write) and its report.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <set>
 #include "dropin.h"
+#include "dropin_reach.h"
 #include "platform/mmd/model_files.h"
+#include "tool_common.h"
 
 namespace fs = std::filesystem;
 
@@ -14,10 +18,11 @@ namespace {
 constexpr const char* USAGE =
     "usage: kdz-dropin [--dir FOLDER] [--force] [--check] red|blue|both MODEL.pmx\n"
     "       kdz-dropin [--dir FOLDER] --restore red|blue|both\n"
+    "       kdz-dropin --help | --version\n"
     "FOLDER is the game's working folder (the one holding model/ and option.ini); the current folder by default.\n";
 
-// Textures and motions above these sizes are not copied.
-constexpr size_t MAX_TEXTURE = size_t(256) << 20;
+// Textures above this size are not copied: the game reads no picture file larger (the SDL kit's limit).
+constexpr size_t MAX_TEXTURE = size_t(64) << 20;
 constexpr size_t MAX_MOTION = size_t(256) << 20;
 
 const char* const PUNCH_NAMES[5] = {"", "jab", "straight", "hook", "uppercut"};
@@ -35,7 +40,11 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& err) {
   std::vector<std::string> rest;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--dir" && i + 1 < args.size()) {
+    if (a == "--dir") {
+      if (i + 1 == args.size()) {
+        err = "--dir needs a folder\n";
+        return false;
+      }
       o.dir = args[++i];
     } else if (a == "--force") {
       o.force = true;
@@ -50,10 +59,18 @@ bool parse(const std::vector<std::string>& args, Options& o, std::string& err) {
       rest.push_back(a);
     }
   }
-  if (rest.size() != (o.restore ? 1u : 2u)) return false;
+  if (rest.size() != (o.restore ? 1u : 2u)) {
+    err = o.restore ? "--restore takes one side (red, blue or both)\n"
+                    : "a side (red, blue or both) and a model (MODEL.pmx) are needed\n";
+    if (rest.size() > (o.restore ? 1u : 2u)) err = "one argument too many: " + rest.back() + "\n";
+    return false;
+  }
   if (rest[0] == "both") o.sides = {"red", "blue"};
   else if (rest[0] == "red" || rest[0] == "blue") o.sides = {rest[0]};
-  else return false;
+  else {
+    err = "the side is red, blue or both, not " + rest[0] + "\n";
+    return false;
+  }
   if (!o.restore) o.model = rest[1];
   return true;
 }
@@ -88,9 +105,10 @@ int restore(const Options& o, std::string& out, std::string& err) {
   for (const std::string& side : o.sides) {
     DefaultFiles ours;
     if (!default_files(side, ours, err)) return 1;
-    plan.push_back(Planned{"model/player_" + side + ".pmx", ours.model, "our " + side + " boxer", ours.model, ""});
+    plan.push_back(Planned{"model/player_" + side + ".pmx", ours.model, "our " + side + " boxer", ours.model, "", ""});
     for (int n = 0; n < 16; ++n)
-      plan.push_back(Planned{motion_name(side, n), ours.motions[size_t(n)], "our motion", ours.motions[size_t(n)], ""});
+      plan.push_back(
+          Planned{motion_name(side, n), ours.motions[size_t(n)], "our motion", ours.motions[size_t(n)], "", ""});
   }
   // Putting our boxer back is what was asked for: the player's files under these names are replaced.
   if (!check_destinations(o.dir, plan, true, err)) return 1;
@@ -101,7 +119,26 @@ int restore(const Options& o, std::string& out, std::string& err) {
   return 0;
 }
 
-// Refuses a texture the model names outside its folder tree, or one that is a link leading out of it.
+// Why the bytes of a texture file are not a picture the game reads ("" when they are): PNG, JPEG and BMP by their
+// first bytes, TGA (which has no mark) by its name and a header that holds together.
+std::string not_a_picture(const std::string& name, const std::vector<uint8_t>& b) {
+  auto starts = [&](std::initializer_list<uint8_t> mark) {
+    return b.size() >= mark.size() && std::equal(mark.begin(), mark.end(), b.begin());
+  };
+  if (starts({0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a}) || starts({0xff, 0xd8, 0xff}) || starts({'B', 'M'}))
+    return {};
+  const bool tga_name = name.size() >= 4 && (name.compare(name.size() - 4, 4, ".tga") == 0 ||
+                                             name.compare(name.size() - 4, 4, ".TGA") == 0);
+  if (tga_name && b.size() >= 18 && b[1] <= 1 && (b[2] == 1 || b[2] == 2 || b[2] == 3 || b[2] >= 9) && b[2] <= 11 &&
+      (b[12] | b[13]) != 0 && (b[14] | b[15]) != 0 &&
+      (b[16] == 8 || b[16] == 15 || b[16] == 16 || b[16] == 24 || b[16] == 32))
+    return {};
+  return "is not a picture the game reads (PNG, JPEG, BMP or TGA)";
+}
+
+// Plans the copy of every texture the model names. One it names outside its folder tree, or one that is a link
+// leading out of it, is refused (`refused`); one that cannot be used (missing, not a regular file, too large, not a
+// picture) is not copied and said so in `out`: its materials are drawn in their plain colour.
 bool plan_textures(const Options& o, const PmxModel& model, std::vector<Planned>& plan, std::string& out,
                    std::string& refused) {
   const std::string folder = mmd_folder_of(o.model);
@@ -116,21 +153,39 @@ bool plan_textures(const Options& o, const PmxModel& model, std::vector<Planned>
     }
     const std::string dest = "model/" + tidy(t);
     if (!seen.insert(dest).second) continue;
-    const std::string found = mmd_find_file_nocase(folder, t);
+    const std::string found = mmd_find_path_nocase(folder, t);
+    const std::string plain = ": not copied; its materials are drawn in their plain colour\n";
     if (found.empty()) {
-      out += "  texture \"" + t + "\" is missing beside the model: its materials are drawn in their plain colour\n";
+      out += "  texture \"" + t + "\" is missing beside the model" + plain;
       continue;
     }
     const fs::path real = fs::canonical(fs::path(found), ec);
     const std::string r = root.string() + "/";
     if (ec || real.string().compare(0, r.size(), r) != 0) {
-      refused += "  texture \"" + t + "\" is a link that leads out of the model's folder\n";
+      // A link leading nowhere is missing; one leading out of the model's folder is refused.
+      if (ec) out += "  texture \"" + t + "\" is a link to nothing" + plain;
+      else refused += "  texture \"" + t + "\" is a link that leads out of the model's folder\n";
       continue;
     }
-    Planned p{dest, {}, found, {}, ""};
+    if (!fs::is_regular_file(real, ec)) {
+      out += "  texture \"" + t + "\" is " +
+             (fs::is_directory(real, ec) ? "a folder" : "not a regular file (a FIFO, a socket or a device)") + plain;
+      continue;
+    }
+    Planned p{dest, {}, found, {}, "", ""};
     std::string error;
+    if (fs::file_size(real, ec) > MAX_TEXTURE) {
+      out += "  texture \"" + t + "\" is larger than the " + std::to_string(MAX_TEXTURE >> 20) +
+             " MB the game reads of a picture" + plain;
+      continue;
+    }
     if (!read_bytes(found, MAX_TEXTURE, p.bytes, error)) {
-      refused += "  texture \"" + t + "\": " + error + "\n";
+      out += "  texture \"" + t + "\": " + error + plain;
+      continue;
+    }
+    const std::string why = not_a_picture(found, p.bytes);
+    if (!why.empty()) {
+      out += "  texture \"" + t + "\" " + why + plain;
       continue;
     }
     plan.push_back(std::move(p));
@@ -161,12 +216,15 @@ void report_check(const ModelCheck& c, std::string& out) {
     std::snprintf(line, sizeof line, "reach: %s, launch frame %d: hand %.2f from its target%s\n",
                   PUNCH_NAMES[r.state], r.frame, r.distance, r.distance < 1.0f ? "" : " (off target: over 1.0)");
     out += line;
+    out += reach_bend_line(r);
   }
 }
 
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::string& out, std::string& err) {
+  const int asked = tool::standard_args(args, "kdz-dropin", USAGE, out);
+  if (asked >= 0) return asked;
   Options o;
   if (!parse(args, o, err)) {
     err += USAGE;
@@ -215,9 +273,9 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
   for (const std::string& side : o.sides) {
     DefaultFiles side_ours;
     if (!default_files(side, side_ours, err)) return 1;
-    plan.push_back(Planned{"model/player_" + side + ".pmx", model_bytes, o.model, side_ours.model, ""});
+    plan.push_back(Planned{"model/player_" + side + ".pmx", model_bytes, o.model, side_ours.model, "", ""});
     for (size_t n = 0; n < 16; ++n)
-      plan.push_back(Planned{motion_name(side, int(n)), motion_bytes[n], motion_from[n], side_ours.motions[n], ""});
+      plan.push_back(Planned{motion_name(side, int(n)), motion_bytes[n], motion_from[n], side_ours.motions[n], "", ""});
   }
   if (!check_destinations(o.dir, plan, o.force, error)) {
     err += error + "nothing was copied\n";
@@ -229,7 +287,7 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
     return 0;
   }
   if (!write_plan(o.dir, plan, error)) {
-    err += error + "\n";
+    err += error;
     return 1;
   }
   out += "dropped in:\n";

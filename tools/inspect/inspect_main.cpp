@@ -7,11 +7,11 @@
 #include <string>
 
 #include "inspect.h"
+#include "tool_common.h"
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
+constexpr const char* USAGE =
                "usage: kdz-inspect MODEL.pmx\n"
                "         prints the model's contents and the motions found beside it\n"
                "       kdz-inspect MODEL.pmx [--motion N|FILE.vmd] [--frame F[,F...]] [--png OUT.png]\n"
@@ -20,8 +20,8 @@ void usage() {
                "         rotation (tab-separated, or JSON with --json), --png renders the first frame (800x600,\n"
                "         offscreen), --ik-off switches every IK off; the camera defaults to the model's front;\n"
                "         --physics simulates the rigid bodies from frame 0, one game frame (1/60 s) per motion frame,\n"
-               "         as the game plays a motion; --strip renders every frame F into one PNG, four to a row\n");
-}
+               "         as the game plays a motion; --strip renders every frame F into one PNG, four to a row\n"
+               "       kdz-inspect --help | --version\n";
 
 bool parse_vec(const char* text, KitVec3& out) {
   return std::sscanf(text, "%f,%f,%f", &out.x, &out.y, &out.z) == 3;
@@ -41,9 +41,21 @@ bool parse_frames(const char* text, std::vector<float>& out) {
   return !out.empty();
 }
 
+// What is wrong with an argument the parser did not take.
+std::string wrong(const char* a, const char* next, bool have_model) {
+  const std::string arg = a;
+  for (const char* needs : {"--motion", "--frame", "--png", "--eye", "--target"})
+    if (arg == needs) return next ? arg + " does not take '" + next + "'" : arg + " needs a value";
+  if (a[0] == '-') return "unknown option '" + arg + "'";
+  return have_model ? "one model at a time, not also '" + arg + "'" : "cannot use '" + arg + "'";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool::catch_signals("kdz-inspect");
+  const int asked = tool::standard_args(argc, argv, "kdz-inspect", USAGE);
+  if (asked >= 0) return asked;
   InspectOptions o;
   bool eye = false, target = false, frames = false, posing = false;
   for (int i = 1; i < argc; ++i) {
@@ -60,9 +72,10 @@ int main(int argc, char** argv) {
     else if (std::strcmp(a, "--physics") == 0) { o.physics = true; posing = true; }
     else if (std::strcmp(a, "--strip") == 0) o.strip = true;
     else if (a[0] != '-' && o.model.empty()) o.model = a;
-    else { usage(); return 2; }
+    else return tool::wrong_argument("kdz-inspect", wrong(a, next, !o.model.empty()), USAGE);
   }
-  if (o.model.empty() || eye != target) { usage(); return 2; }
+  if (o.model.empty()) return tool::wrong_argument("kdz-inspect", "a model (MODEL.pmx) is needed", USAGE);
+  if (eye != target) return tool::wrong_argument("kdz-inspect", "--eye and --target go together", USAGE);
   o.camera_given = eye;
   if (o.motion.empty() && o.png.empty() && !o.bones && !frames && !posing) return inspect_print(o);
   if (!o.bones && o.png.empty()) o.bones = true;  // posing with nothing asked: print the bones

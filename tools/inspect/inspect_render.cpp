@@ -10,14 +10,25 @@
 #include "inspect.h"
 #include "platform/kit.h"
 #include "platform/sdl/sdl_tools.h"
+#include "tool_common.h"
 
 namespace {
 
+// Written under a scratch name beside `path` and renamed only once whole. False with a message.
 bool save_png(const std::string& path, std::vector<uint8_t>& rgba, int w, int h) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
   if (s == nullptr) return false;
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  tool::Output out;
+  std::string why;
+  bool ok = tool::open_output(path, out, why);
+  if (ok && IMG_SavePNG(s, out.scratch.c_str()) != 0) {
+    why = SDL_GetError();
+    tool::discard_output(out);
+    ok = false;
+  }
+  ok = ok && tool::commit_output(out, why);
   SDL_FreeSurface(s);
+  if (!ok) std::fprintf(stderr, "kdz-inspect: %s\n", why.c_str());
   return ok;
 }
 

@@ -6,6 +6,7 @@
 
 #include "platform/mmd/mmd_write.h"
 #include "platform/mmd/pmx.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -31,14 +32,24 @@ void add_box(PmxModel& m, glm::vec3 a, glm::vec3 b, float half, int32_t bone) {
     for (uint32_t i : f) m.indices.push_back(first + i);
 }
 
+constexpr const char* USAGE =
+    "usage: kdz-ponytail IN.pmx HEAD_BONE OUT.pmx\n"
+    "       kdz-ponytail --help | --version\n"
+    "  writes IN with a tail of six simulated bodies hanging from HEAD_BONE (a UTF-8 name)\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: kdz-ponytail IN.pmx HEAD_BONE OUT.pmx\n"
-                         "  writes IN with a tail of %d simulated bodies hanging from HEAD_BONE (a UTF-8 name)\n", LINKS);
-    return 2;
-  }
+  tool::catch_signals("kdz-ponytail");
+  const int asked = tool::standard_args(argc, argv, "kdz-ponytail", USAGE);
+  if (asked >= 0) return asked;
+  for (int i = 1; i < argc; ++i)
+    if (argv[i][0] == '-' && argv[i][1] != '\0')
+      return tool::wrong_argument("kdz-ponytail", std::string("unknown option '") + argv[i] + "'", USAGE);
+  if (argc != 4)
+    return tool::wrong_argument("kdz-ponytail", argc < 4 ? "IN.pmx, HEAD_BONE and OUT.pmx are needed"
+                                                          : std::string("one argument too many: '") + argv[4] + "'",
+                                USAGE);
   PmxModel m;
   std::string error;
   if (!pmx_read_file(argv[1], m, error)) {
@@ -112,7 +123,7 @@ int main(int argc, char** argv) {
   if (m.vertices.size() > 65535) m.vertex_index_size = 4;
   if (m.bones.size() > 127 && m.bone_index_size < 2) m.bone_index_size = 2;
   std::vector<uint8_t> bytes;
-  if (!pmx_write(m, bytes, error) || !mmd_write_file(argv[3], bytes, error)) {
+  if (!pmx_write(m, bytes, error) || !tool::write_output(argv[3], bytes, error)) {
     std::fprintf(stderr, "kdz-ponytail: %s: %s\n", argv[3], error.c_str());
     return 1;
   }

@@ -17,6 +17,7 @@
 #include "platform/memory/memory_files.h"
 #include "replay/replay.h"
 #include "replay_source.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -30,9 +31,9 @@ const char* name_of(const char* const* names, int count, int32_t value) {
   return value >= 0 && value < count ? names[value] : "?";
 }
 
-void usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: kdz-replay [--hp RED BLUE | --ini FILE] [--trace] REPLAY_FILE\n"
+constexpr const char* USAGE =
+               "usage: kdz-replay [--hp RED BLUE | --ini FILE] [--trace] [--play-on] REPLAY_FILE\n"
+               "       kdz-replay --help | --version\n"
                "  Plays REPLAY_FILE (one byte of punch requests per battle frame) through the game's rules and\n"
                "  prints how each round ended, on which battle frame and with what hit points, then the result.\n"
                "  --hp RED BLUE  starting hit points of Red and Blue\n"
@@ -42,9 +43,11 @@ void usage(std::FILE* out) {
                "  --trace        one line per battle frame with the match, both boxers and their gauges, then every\n"
                "                 number of the rules' state (named on the first line) and its hash (equal states,\n"
                "                 equal hashes)\n"
+               "  --play-on      a file that ends before the match does (a match left with R, or the game closed)\n"
+               "                 is played on to the match's end with its last byte standing, as the game's P plays\n"
+               "                 it; without it the report ends where the file does, with the match left there\n"
                "Exit status: 0 the match was played, 1 the file is not a usable replay, 2 wrong arguments or no\n"
-               "usable settings file, 3 the report could not be written.\n");
-}
+               "usable settings file, 3 the report could not be written, 128+N stopped by signal N.\n";
 
 void print_boxer(const char* name, const Boxer& b) {
   std::printf(" | %s %s sf %d %s hp %d queued %d stun %d reversal %d/%d critical %d/%d", name,
@@ -107,34 +110,30 @@ int finish(int status) {
 }
 
 int main(int argc, char** argv) {
+  tool::catch_signals("kdz-replay");
+  const int asked = tool::standard_args(argc, argv, "kdz-replay", USAGE);
+  if (asked >= 0) return finish(asked);
   ReplayChoice choice;
-  bool trace = false;
+  bool trace = false, play_on = false;
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
     const int used = parse_replay_option(argc, argv, i, "kdz-replay", &choice);
     if (used < 0) return 2;
     if (used > 0) {
       i += used - 1;
-    } else if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return finish(0);
     } else if (a == "--trace") {
       trace = true;
+    } else if (a == "--play-on") {
+      play_on = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kdz-replay: unknown or incomplete option '%s'\n", a.c_str());
-      usage(stderr);
-      return 2;
+      return tool::wrong_argument("kdz-replay", "unknown or incomplete option '" + a + "'", USAGE);
     } else if (choice.path == nullptr) {
       choice.path = argv[i];
     } else {
-      std::fprintf(stderr, "kdz-replay: one replay file at a time ('%s' and '%s')\n", choice.path, argv[i]);
-      return 2;
+      return tool::wrong_argument("kdz-replay", "one replay file at a time, not also '" + a + "'", USAGE);
     }
   }
-  if (choice.path == nullptr) {
-    usage(stderr);
-    return 2;
-  }
+  if (choice.path == nullptr) return tool::wrong_argument("kdz-replay", "a replay file is needed", USAGE);
 
   reset_records();
   ReplaySource source;
@@ -161,7 +160,13 @@ int main(int argc, char** argv) {
   if (trace) print_trace_names();
   // Every round ends by time-up at the latest, so a match cannot outlast this; the cap only guards the loop.
   const long cap = LONGEST_MATCH + 1000;
-  while (scene == Battle && frame < cap) {
+  // A file that ends before the match does was left there (R, or the game closed); an empty one is played whole.
+  const long left_at = play_on || size == 0 ? cap : static_cast<long>(size);
+  while (scene == Battle && frame < cap && frame < left_at) {
+    if (tool::stop_signal() != 0) {
+      std::fprintf(stderr, "kdz-replay: stopped by signal %d on battle frame %ld\n", tool::stop_signal(), frame);
+      return tool::stopped_status();
+    }
     const int32_t phase = match.phase;
     const int32_t red_wins = match.red_wins, blue_wins = match.blue_wins;
     step_battle(battle_requests());
@@ -175,6 +180,12 @@ int main(int argc, char** argv) {
   }
   release_replay_file();
 
+  if (scene == Battle && frame == left_at) {
+    std::printf("match: left after battle frame %ld, where the file ends, in round %d with Red %d wins, Blue %d wins "
+                "(Red %d hp, Blue %d hp); --play-on plays on with its last byte standing, as the game's P does\n",
+                frame, match.round_number, match.red_wins, match.blue_wins, boxers[1].hp, boxers[2].hp);
+    return finish(0);
+  }
   if (scene == Battle) {
     std::printf("the match did not end within %ld battle frames\n", cap);
     return finish(1);

@@ -69,10 +69,11 @@ bool read_regular_file(const char* path, size_t cap, std::vector<uint8_t>* out, 
 }
 
 std::string record_path_for(const std::string& replay_path) {
+  // A dot that starts the file's name (".x") is part of the name, not an extension.
   const size_t slash = replay_path.find_last_of('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
   const size_t dot = replay_path.find_last_of('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1))
-    return replay_path.substr(0, dot) + ".txt";
+  if (dot != std::string::npos && dot > name) return replay_path.substr(0, dot) + ".txt";
   return replay_path + ".txt";
 }
 

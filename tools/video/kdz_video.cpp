@@ -35,6 +35,7 @@ extern "C" {
 #include "encoder.h"
 #include "replay_source.h"
 #include "sound_mix.h"
+#include "tool_common.h"
 
 namespace {
 
@@ -49,26 +50,26 @@ struct VideoChoice {
   bool quiet = false;         // no progress bar
 };
 
-void usage(std::FILE* out) {
-  std::fprintf(out,
-               "usage: kdz-video [--hp RED BLUE | --ini FILE] [--rounds A[-B]] [--game DIR] [--seed N] [--cues]\n"
-               "                 [--quiet] REPLAY_FILE OUT.mp4|OUT.webm\n"
-               "  Renders REPLAY_FILE as the game shows it with P (boxers, HUD, announcements, sparks, camera shots,\n"
-               "  the REPLAY label and the input history) with its sounds and a music track, without a display or a\n"
-               "  sound card: 800x600 at the game's 62.5 frames a second (one battle frame, 16 ms, per video frame),\n"
-               "  MP4 with H.264 and AAC or WebM with VP9 and Opus, by the file's extension.\n"
-               "  --hp, --ini    starting hit points, as for kdz-replay (without either: the record the game wrote\n"
-               "                 beside the replay, else the settings file)\n"
-               "  --rounds A-B   only rounds A to B (each with its Intro and the pause after it; the match's last\n"
-               "                 round with its end); --rounds A is round A alone\n"
-               "  --game DIR     the game's folder: models, effects, sounds, music, font and option.ini (volumes,\n"
-               "                 MOVE_CAMERA, SHOW_EFFECT); default the working folder\n"
-               "  --seed N       seed of the music's choice (default 1)\n"
-               "  --cues         list every sound played with its battle frame and its time in the video\n"
-               "  --quiet        no progress bar\n"
-               "Exit status: 0 written, 1 the replay is refused or cannot be rendered, 2 wrong arguments or no usable\n"
-               "settings, 3 the video could not be written.\n");
-}
+constexpr const char* USAGE =
+    "usage: kdz-video [--hp RED BLUE | --ini FILE] [--rounds A[-B]] [--game DIR] [--seed N] [--cues]\n"
+    "                 [--quiet] REPLAY_FILE OUT.mp4|OUT.webm\n"
+    "       kdz-video --help | --version\n"
+    "  Renders REPLAY_FILE as the game shows it with P (boxers, HUD, announcements, sparks, camera shots,\n"
+    "  the REPLAY label and the input history) with its sounds and a music track, without a display or a\n"
+    "  sound card: 800x600 at the game's 62.5 frames a second (one battle frame, 16 ms, per video frame),\n"
+    "  MP4 with H.264 and AAC or WebM with VP9 and Opus, by the file's extension.\n"
+    "  --hp, --ini    starting hit points, as for kdz-replay (without either: the record the game wrote\n"
+    "                 beside the replay, else the settings file)\n"
+    "  --rounds A-B   only rounds A to B (each with its Intro and the pause after it; the match's last\n"
+    "                 round with its end); --rounds A is round A alone\n"
+    "  --game DIR     the game's folder: models, effects, sounds, music, font and option.ini (volumes,\n"
+    "                 MOVE_CAMERA, SHOW_EFFECT); default the working folder\n"
+    "  --seed N       seed of the music's choice (default 1)\n"
+    "  --cues         list every sound played with its battle frame and its time in the video\n"
+    "  --quiet        no progress bar\n"
+    "Exit status: 0 written, 1 the replay is refused or cannot be rendered, 2 wrong arguments or no usable\n"
+    "settings, 3 the video could not be written, 128+N stopped by signal N. The video is written under a\n"
+    "scratch name beside OUT (NAME.partial-XXXXXX.mp4) and takes OUT's name only once it is whole.\n";
 
 bool parse_rounds(const char* text, VideoChoice* v) {
   const std::string s = text;
@@ -180,6 +181,9 @@ struct EncodeQueue {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tool::catch_signals("kdz-video");
+  const int asked = tool::standard_args(argc, argv, "kdz-video", USAGE);
+  if (asked >= 0) return asked;
   ReplayChoice choice;
   VideoChoice v;
   for (int i = 1; i < argc; i++) {
@@ -188,44 +192,36 @@ int main(int argc, char** argv) {
     if (used < 0) return 2;
     if (used > 0) {
       i += used - 1;
-    } else if (a == "--help" || a == "-h") {
-      usage(stdout);
-      return 0;
     } else if (a == "--rounds" && i + 1 < argc) {
-      if (!parse_rounds(argv[++i], &v)) {
-        std::fprintf(stderr, "kdz-video: --rounds takes A or A-B with 1 <= A <= B, not '%s'\n", argv[i]);
-        return 2;
-      }
+      if (!parse_rounds(argv[++i], &v))
+        return tool::wrong_argument("kdz-video", std::string("--rounds takes A or A-B with 1 <= A <= B, not '") +
+                                                     argv[i] + "'", USAGE);
     } else if (a == "--game" && i + 1 < argc) {
       v.game = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
       int32_t seed = 0;
-      if (!parse_int32(argv[++i], &seed)) {
-        std::fprintf(stderr, "kdz-video: --seed takes a whole number, not '%s'\n", argv[i]);
-        return 2;
-      }
+      if (!parse_int32(argv[++i], &seed))
+        return tool::wrong_argument("kdz-video", std::string("--seed takes a whole number, not '") + argv[i] + "'",
+                                    USAGE);
       v.seed = static_cast<uint32_t>(seed);
     } else if (a == "--cues") {
       v.cues = true;
     } else if (a == "--quiet") {
       v.quiet = true;
     } else if (a.size() > 1 && a[0] == '-') {
-      std::fprintf(stderr, "kdz-video: unknown or incomplete option '%s'\n", a.c_str());
-      usage(stderr);
-      return 2;
+      return tool::wrong_argument("kdz-video", "unknown or incomplete option '" + a + "'", USAGE);
     } else if (choice.path == nullptr) {
       choice.path = argv[i];
     } else if (v.out == nullptr) {
       v.out = argv[i];
     } else {
-      std::fprintf(stderr, "kdz-video: one replay file and one video file ('%s')\n", argv[i]);
-      return 2;
+      return tool::wrong_argument("kdz-video", "one replay file and one video file, not also '" + a + "'", USAGE);
     }
   }
-  if (choice.path == nullptr || v.out == nullptr) {
-    usage(stderr);
-    return 2;
-  }
+  if (choice.path == nullptr || v.out == nullptr)
+    return tool::wrong_argument("kdz-video", choice.path == nullptr ? "a replay file and a video file are needed"
+                                                                    : "a video file (OUT.mp4 or OUT.webm) is needed",
+                                USAGE);
   const std::string name = v.out;
   const size_t dot = name.find_last_of('.');
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
@@ -307,8 +303,15 @@ int main(int argc, char** argv) {
   play_random_music();
   play_bank_sound(SND_DECIDE);
 
+  // Written under a scratch name beside the video's and renamed only once whole: a stop, a full disk or a failure
+  // leaves nothing under the video's name.
   std::string why;
-  Encoder* encoder = open_encoder(out_path, SDLK_SCREEN_W, SDLK_SCREEN_H, &why);
+  tool::Output output;
+  Encoder* encoder = nullptr;
+  if (tool::open_output(out_path, output, why)) {
+    encoder = open_encoder(output.scratch, SDLK_SCREEN_W, SDLK_SCREEN_H, &why);
+    if (encoder == nullptr) tool::discard_output(output);
+  }
   if (encoder == nullptr) {
     std::fprintf(stderr, "kdz-video: %s\n", why.c_str());
     kit_end();
@@ -328,7 +331,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   EncodeQueue queue;
   queue.start(encoder);
-  for (long frame = 1; frame <= last && ok; frame++) {
+  for (long frame = 1; frame <= last && ok && tool::stop_signal() == 0; frame++) {
     auto t = Clock::now();
     mix_set_frame(frame);
     run_battle_frame();
@@ -352,14 +355,17 @@ int main(int argc, char** argv) {
   if (!v.quiet) std::fprintf(stderr, "\n");
   const bool encoded = queue.finish();
   if (!encoded) why = queue.why;
-  ok = ok && encoded ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
+  const bool stopped = tool::stop_signal() != 0;
+  if (stopped) why = "stopped by signal " + std::to_string(tool::stop_signal());
+  ok = ok && encoded && !stopped ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
+  ok = ok ? tool::commit_output(output, why) : (tool::discard_output(output), false);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   release_replay_file();
   unload_game();
   kit_end();
   if (!ok) {
-    std::fprintf(stderr, "kdz-video: %s: %s\n", out_path.c_str(), why.c_str());
-    return 3;
+    std::fprintf(stderr, "kdz-video: %s: %s; nothing was written under its name\n", out_path.c_str(), why.c_str());
+    return stopped ? tool::stopped_status() : 3;
   }
 
   if (v.cues) {

@@ -52,7 +52,7 @@ std::string mmd_stem_of(const std::string& path) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string mmd_find_file_nocase(const std::string& folder, const std::string& relative) {
+std::string mmd_find_path_nocase(const std::string& folder, const std::string& relative) {
   std::vector<std::string> parts;
   std::string part;
   for (char c : relative + "/") {
@@ -81,8 +81,13 @@ std::string mmd_find_file_nocase(const std::string& folder, const std::string& r
     at = next;
     if (i + 1 < parts.size() && at.back() != '/') at += '/';
   }
+  return at;
+}
+
+std::string mmd_find_file_nocase(const std::string& folder, const std::string& relative) {
+  const std::string at = mmd_find_path_nocase(folder, relative);
   std::error_code ec;
-  return fs::is_regular_file(fs::path(at), ec) ? at : std::string();
+  return !at.empty() && fs::is_regular_file(fs::path(at), ec) ? at : std::string();
 }
 
 std::vector<std::string> mmd_find_motions(const std::string& model_path) {

@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
+#include <set>
+#include <string>
 
 #include "platform/kit_files.h"
 
@@ -30,6 +33,11 @@ KitFile kit_open_file(const char* path, int32_t mode) {
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
+    // Said once a path: a file that is there but cannot be read (option.ini a FIFO) is not the same as none at all.
+    static std::set<std::string> told;
+    if (told.insert(path).second)
+      std::fprintf(stderr, "kit: %s is not a regular file (%s): not read\n", path,
+                   S_ISDIR(st.st_mode) ? "a folder" : "a FIFO, a socket or a device");
     return NO_FILE;
   }
   const int32_t handle = next_file++;

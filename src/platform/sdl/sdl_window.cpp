@@ -2,10 +2,17 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <ctime>
 #include <vector>
 
@@ -18,6 +25,9 @@ namespace {
 
 // The last part of a wait that is polled rather than slept, in microseconds: a little more than a sleep overshoots.
 constexpr Uint64 SPIN_US = 200;
+// How long kit_end may wait on the display (an X server that is gone, stopped or slow) before the process ends
+// without it.
+constexpr auto END_DEADLINE = std::chrono::milliseconds(2000);
 
 struct WindowState {
   // what the game asked for before kit_init
@@ -84,6 +94,39 @@ void release_window() {
   w.context = nullptr;
   if (w.window != nullptr) SDL_DestroyWindow(w.window);
   w.window = nullptr;
+}
+
+// SDL turns SIGINT and SIGTERM into a quit event, which the game reads at its next frame. A frame that never comes (a
+// display that does not answer) would leave the signal unheard for ever: the process then ends END_DEADLINE after it.
+struct sigaction sdl_on_int, sdl_on_term;  // SDL's own handlers, called first
+volatile sig_atomic_t stop_signal = 0;      // the last stop signal received, 0 before one
+
+void end_unheard(int) {
+  static const char message[] = "kit: a stop signal went unheard for 2 seconds (the display does not answer); ending\n";
+  if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {}
+  _exit(128 + int(stop_signal));
+}
+
+void on_stop_signal(int sig) {
+  stop_signal = sig;
+  const struct sigaction& sdl = sig == SIGINT ? sdl_on_int : sdl_on_term;
+  if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && sdl.sa_handler != nullptr) sdl.sa_handler(sig);
+  alarm(unsigned(std::chrono::duration_cast<std::chrono::seconds>(END_DEADLINE).count()));
+}
+
+void bound_stop_signals() {
+  struct sigaction now{};
+  sigaction(SIGTERM, nullptr, &now);
+  if (now.sa_handler == on_stop_signal) return;  // still in place from an earlier start
+  struct sigaction ours{};
+  ours.sa_handler = on_stop_signal;
+  sigemptyset(&ours.sa_mask);
+  sigaction(SIGINT, &ours, &sdl_on_int);
+  sigaction(SIGTERM, &ours, &sdl_on_term);
+  struct sigaction alarm_action{};
+  alarm_action.sa_handler = end_unheard;
+  sigemptyset(&alarm_action.sa_mask);
+  sigaction(SIGALRM, &alarm_action, nullptr);
 }
 
 int32_t fail_init(const char* why) {
@@ -176,6 +219,7 @@ int32_t kit_init() {
   w.waited_ms = 0.0;
   sdlk_forget_shown();
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return fail_init(SDL_GetError());
+  if (!SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE)) bound_stop_signals();
   const char* driver = SDL_GetCurrentVideoDriver();
   if (driver != nullptr && (SDL_strcasecmp(driver, "offscreen") == 0 || SDL_strcasecmp(driver, "dummy") == 0) &&
       !driver_was_asked_for(driver))
@@ -217,8 +261,47 @@ void kit_select_back_buffer() {
 
 void kit_set_lighting(int32_t on) { w.lighting = on != 0; }
 
+namespace {
+
+// Ends the process if the end of the kit takes longer than END_DEADLINE: releasing a window waits on the X server,
+// and one that is gone or stopped would keep the game from ending at all. Everything the game keeps on disk is
+// written before kit_end; the window, the context and the sound device are the system's to reclaim.
+class EndDeadline {
+ public:
+  EndDeadline() : watch_([this] {
+    std::unique_lock<std::mutex> hold(lock_);
+    if (done_changed_.wait_for(hold, END_DEADLINE, [this] { return done_; })) return;
+    static const char message[] = "kit: the display did not let the window go within 2 seconds; ending without it\n";
+    if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {}
+    _exit(0);
+  }) {}
+  ~EndDeadline() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      done_ = true;
+    }
+    done_changed_.notify_all();
+    watch_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_changed_;
+  bool done_ = false;
+  std::thread watch_;  // declared last: starts once the rest is ready
+};
+
+}  // namespace
+
 void kit_end() {
   if (w.window == nullptr) return;
+  // A stop signal during the end ends the process as it would any program: SDL's own handlers turn them into a quit
+  // event that nobody reads any more. (A program that keeps its own handlers tells SDL so and keeps them.)
+  if (!SDL_GetHintBoolean(SDL_HINT_NO_SIGNAL_HANDLERS, SDL_FALSE)) {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+  }
+  const EndDeadline deadline;
   // Files release their objects while the context is still current, the last registered first.
   for (auto it = w.on_end.rbegin(); it != w.on_end.rend(); ++it) (*it)();
   w.on_end.clear();
