@@ -2,7 +2,7 @@
 #include "app/records.h"
 
 #include "ai/opponent.h"
-#include "app/frame_loop.h"
+#include "app/frame_clock.h"
 #include "app/netplay.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
