@@ -71,9 +71,17 @@ void load_boxer_models() {
 
 void attach_state_motion(int side, int32_t state) {
   BoxerModel& model = model_of(side);
-  attach_motion(model, state);
   model.motion = state;
-  model.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
+  if (model.model_handle.id == -1) {
+    // No model (a tool, a benchmark, a model that failed): what the kit answers for -1, without asking it on every
+    // change of state.
+    model.attach_index = NO_MOTION;
+    model.kit_motion = state;
+    model.anim_total = -1.0;
+  } else {
+    attach_motion(model, state);
+    model.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
+  }
   model.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
 }
 
