@@ -154,4 +154,3 @@ void read_settings(const char* path) {
 
 void reset_settings() { settings = Settings{}; }
 
-int32_t start_hp(int side) { return side == 1 || side == 2 ? settings.PLAYER_HP[side] : 0; }

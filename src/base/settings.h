@@ -45,5 +45,5 @@ inline constexpr int32_t SETTINGS_MAX_BYTES = 1 << 20;
 void read_settings(const char* path);
 // Every setting 0, as before the file is read.
 void reset_settings();
-// Starting (and maximum) hit points of a side (1 Red, 2 Blue); 0 for any other side.
-int32_t start_hp(int side);
+// Starting (and maximum) hit points of a side (1 Red, 2 Blue); 0 for any other side. Read by every boxer's frame.
+inline int32_t start_hp(int side) { return side == 1 || side == 2 ? settings.PLAYER_HP[side] : 0; }

@@ -94,9 +94,17 @@ void load_boxer_models() {
 void attach_state_motion(int side, int32_t state) {
   BoxerModel& model = model_of(side);
   BoxerMotion& motion = motion_of(side);
-  attach_motion(model, state);
   motion.motion = state;
-  motion.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
+  if (model.model_handle.id == -1) {
+    // No model (a tool, a benchmark, a model that failed): what the kit answers for -1, without asking it on every
+    // change of state.
+    model.attach_index = NO_MOTION;
+    model.kit_motion = state;
+    motion.anim_total = -1.0;
+  } else {
+    attach_motion(model, state);
+    motion.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
+  }
   motion.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
 }
 

@@ -12,7 +12,9 @@ inline constexpr const char* REPLAY_RECORD_PATH = "replay/replay_data.txt";
 // The version of the fighting rules; a replay plays out the same only under the rules it was recorded with.
 inline constexpr int32_t RULES_VERSION = 1;
 
-extern KitFile replay_file;  // the open replay file, or -1
+// The open replay file, or -1. Playback reads ahead from it, so a program that opens a file of its own here calls
+// release_replay_file() first, which also forgets what was read ahead of the old one.
+extern KitFile replay_file;
 extern uint8_t replay_byte;  // this battle frame's requests: Red low nibble, Blue high nibble (base/request.h)
 
 // Opens a new, empty replay file for a versus match (no file when the replay folder is missing) and writes the
