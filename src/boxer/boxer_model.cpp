@@ -2,6 +2,7 @@
 #include "boxer/boxer_model.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "audio/sound_bank.h"
 #include "base/settings.h"
@@ -20,6 +21,17 @@ namespace {
 constexpr float HALF_TURN = 3.1415927f;
 // Our boxers' head bone stands this high; a model of another size is fitted to it at loading (ours stay at their size).
 constexpr float BOXER_HEAD_HEIGHT = 11.15f;
+
+// Where each punch lands, in the attacker's model space: the opponent stands 8.5 ahead (-Z), the spark point lies
+// 2.25 in front of him at height 10.5; the hook comes round onto the right side of his head. A fitted model whose
+// hand lands far from it has the punch bent to its arms at loading (kit_set_model_reach).
+constexpr float SPARK_AHEAD = -6.25f;
+constexpr KitReach PUNCH_REACH[] = {
+    {Jab, {PUNCH_TIMING[0].launch, -1}, {0.0f, 10.5f, SPARK_AHEAD}, 1},
+    {Straight, {PUNCH_TIMING[1].launch, -1}, {0.0f, 10.5f, SPARK_AHEAD}, 0},
+    {Hook, {PUNCH_TIMING[2].launch, -1}, {1.6f, 11.1f, -7.65f}, 1},
+    {Uppercut, {PUNCH_TIMING[3].launch, UPPERCUT_SECOND_LAUNCH}, {0.0f, 10.5f, SPARK_AHEAD}, 0},
+};
 
 // One sound cue: the boxer in `state` at `state_frame` plays `slot`.
 struct BoxerCue {
@@ -65,6 +77,7 @@ void load_boxer_models() {
   red = NO_BOXER_MODEL;
   blue = NO_BOXER_MODEL;
   kit_set_model_fit(settings.KEEP_MODEL_SIZE != 0 ? 0.0f : BOXER_HEAD_HEIGHT);
+  kit_set_model_reach(PUNCH_REACH, settings.KEEP_MODEL_SIZE != 0 ? 0 : int32_t(std::size(PUNCH_REACH)));
   red.model_handle = kit_load_model("model/player_red.pmx");
   blue.model_handle = kit_load_model("model/player_blue.pmx");
   kit_set_model_position(red.model_handle, KitVec3{0.0f, 0.0f, 4.25f});

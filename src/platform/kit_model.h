@@ -10,6 +10,18 @@ KitModel kit_load_model(const char* path);
 // Models loaded from now on are scaled to stand with their head bone (頭) at `head_height` when they stand more than
 // 1% taller or shorter (motions then move them as they move a model of that size); 0 loads every model at its own size.
 void kit_set_model_fit(float head_height);
+// One punch of a boxer's motions, for bending it to a fitted model's arms.
+struct KitReach {
+  int32_t motion;     // the punch's motion number
+  int32_t frames[2];  // the motion frames it lands on (-1: unused)
+  KitVec3 target;     // where the punching hand's centre should be then, in the model's space after the fit
+  int32_t left;       // non-zero: thrown with the left arm, else the right
+};
+// Models loaded from now on with the fit on (kit_set_model_fit above 0) have these punches bent to their own arms
+// where the hand would land more than 0.9 from its target: the upper arm and elbow turned on the landing frames and
+// blended over the motion. Our own boxers land within 0.9 and are left as they are; the files are never changed.
+// `count` 0 (the default) bends nothing; the table is copied.
+void kit_set_model_reach(const KitReach* punches, int32_t count);
 // The model is drawn at this position from then on.
 void kit_set_model_position(KitModel model, KitVec3 position);
 // The model is drawn turned by these angles about x, y and z, in radians.

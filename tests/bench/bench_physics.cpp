@@ -1,5 +1,6 @@
 // Physics figures: a model with 90 rigid bodies and 90 joints (ten hair strands of eight bodies on ten followed
-// anchors, joined across like a skirt) posed and simulated per game frame, one model and two; and a reset.
+// anchors, joined across like a skirt) posed and simulated per game frame, one model and two; a reset; and a model of
+// 2,000 overlapping bodies loaded under the game kit's cost ceiling.
 #include <time.h>
 
 #include <algorithm>
@@ -93,6 +94,75 @@ PmxModel make_model() {
   return m;
 }
 
+// 2,000 simulated spheres piled on one place (every pair overlaps), each joined to the one before, under a followed
+// root: the cost ceiling's worst case.
+PmxModel make_pile(int count) {
+  PmxModel m;
+  m.name = "pile";
+  PmxBone root;
+  root.name = "b0";
+  root.position = {0, 16, 0};
+  m.bones.push_back(root);
+  for (int i = 0; i <= count; ++i) {
+    PmxRigidBody r;
+    r.name = "r" + std::to_string(i);
+    r.bone = 0;
+    r.position = {0.01f * float(i % 10), 16.0f, 0.0f};
+    r.shape = 0;
+    r.size = {0.5f, 0, 0};
+    r.mode = i == 0 ? 0 : 1;
+    r.mass = 1.0f;
+    r.group = 0;
+    r.no_collide_mask = 0xFFFF;
+    m.rigid_bodies.push_back(r);
+    if (i == 0) continue;
+    PmxJoint j;
+    j.name = "j" + std::to_string(i);
+    j.rigid_a = i - 1;
+    j.rigid_b = i;
+    j.position = r.position;
+    j.rotate_lower = glm::vec3(-0.5f);
+    j.rotate_upper = glm::vec3(0.5f);
+    m.joints.push_back(j);
+  }
+  return m;
+}
+
+// Loading the pile with the game kit's ceiling, then a second of frames: what each costs and where the level ends.
+void bench_pile(const VmdMotion& motion) {
+  std::vector<uint8_t> bytes;
+  std::string error, messages;
+  PmxModel model;
+  if (!pmx_write(make_pile(2000), bytes, error) || !pmx_read(bytes.data(), bytes.size(), model, error)) return;
+  MmdRig rig;
+  MmdBinding binding;
+  MmdPose pose;
+  if (!mmd_rig_build(model, rig, error)) return;
+  mmd_bind(rig, motion, binding);
+  mmd_pose_init(rig, pose);
+  double a = cpu_ms();
+  MmdPhysicsPtr physics = mmd_physics_create(model, rig, messages);
+  double b = cpu_ms();
+  if (!physics) return;
+  mmd_physics_set_budget(*physics, 1.5f);
+  double c = cpu_ms();
+  messages += mmd_physics_take_notes(*physics);
+  double worst = 0.0, total = 0.0;
+  for (int f = 0; f < 120; ++f) {
+    MmdPoseSwitches on;
+    on.physics = physics.get();
+    const double t = cpu_ms();
+    mmd_pose_evaluate(rig, &motion, &binding, float(f), pose, &on);
+    const double frame_ms = cpu_ms() - t;
+    total += frame_ms;
+    if (f > 0) worst = std::max(worst, frame_ms);
+    messages += mmd_physics_take_notes(*physics);
+  }
+  std::printf("2,000 overlapping bodies: checks and world %.1f ms, ceiling trial %.1f ms, then per frame %.3f ms "
+              "(worst %.3f ms), level %d\n%s",
+              b - a, c - b, total / 120.0, worst, mmd_physics_info(*physics).level, messages.c_str());
+}
+
 // The head nods and turns, and moves about, over 120 frames.
 VmdMotion make_motion() {
   VmdMotion v;
@@ -178,5 +248,6 @@ int main() {
   std::printf("reset (world built again) and one frame: %.3f ms; resets %lld, runaways %lld\n", (cpu_ms() - a) / 100,
               static_cast<long long>(mmd_physics_info(*models[0].physics).resets),
               static_cast<long long>(mmd_physics_info(*models[0].physics).runaways));
+  bench_pile(motion);
   return 0;
 }

@@ -270,6 +270,7 @@ KitModel kit_load_model(const char* path) {
   return KitModel{h};
 }
 void kit_set_model_fit(float head_height) { note("set_model_fit", {head_height}); }
+void kit_set_model_reach(const KitReach*, int32_t count) { note("set_model_reach", {double(count)}); }
 void kit_set_model_position(KitModel model, KitVec3 p) { note("set_model_position", {double(model.id), p.x, p.y, p.z}); }
 void kit_set_model_rotation(KitModel model, KitVec3 a) { note("set_model_rotation", {double(model.id), a.x, a.y, a.z}); }
 KitMotion kit_attach_motion(KitModel model, int32_t motion) {

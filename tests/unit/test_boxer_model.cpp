@@ -70,9 +70,9 @@ class BoxerModelTest : public GameTest {
 TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
   load_boxer_models();
   EXPECT_EQ(rec::ops(), (std::vector<std::string>{"load_sound", "load_sound", "load_sound", "load_sound", "load_sound",
-                                                  "load_sound", "load_sound", "set_model_fit", "load_model",
-                                                  "load_model", "set_model_position", "set_model_position",
-                                                  "set_model_rotation"}));
+                                                  "load_sound", "load_sound", "set_model_fit", "set_model_reach",
+                                                  "load_model", "load_model", "set_model_position",
+                                                  "set_model_position", "set_model_rotation"}));
   auto loads = rec::calls_of("load_model");
   EXPECT_EQ(loads[0].text, "model/player_red.pmx");
   EXPECT_EQ(loads[1].text, "model/player_blue.pmx");

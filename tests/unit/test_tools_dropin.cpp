@@ -156,6 +156,8 @@ TEST_F(DropinTest, OurBoxersKeepTheirSizeAndTheSettingTurnsFittingOff) {
   load_boxer_models();
   ASSERT_EQ(rec::calls_of("set_model_fit").size(), 1u);
   EXPECT_EQ(rec::calls_of("set_model_fit")[0].args[0], 0.0);
+  ASSERT_EQ(rec::calls_of("set_model_reach").size(), 1u);
+  EXPECT_EQ(rec::calls_of("set_model_reach")[0].args[0], 0.0);  // and the motions are not bent either
 }
 
 TEST_F(DropinTest, PathsThatLeadOutAreRefusedAndNothingIsCopied) {

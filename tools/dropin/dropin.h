@@ -19,7 +19,8 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
 struct Reach {
   int state;         // the punch (1 jab, 2 straight, 3 hook, 4 uppercut)
   int frame;         // the launch frame
-  float distance;    // hand to spark point, model units
+  float distance;    // hand to spark point, model units, as the game plays the punch
+  float unbent;      // the same before the punch is bent to the model's arms (equal to distance when it is not)
 };
 
 // What the check found.

@@ -4,6 +4,8 @@
 #include "boxers_gen.h"
 #include "dropin.h"
 #include "platform/mmd/mmd_fit.h"
+#include "dropin_reach.h"
+#include "platform/mmd/mmd_reach.h"
 #include "platform/mmd/pose.h"
 
 namespace dropin {
@@ -47,22 +49,6 @@ bool has_bone(const PmxModel& m, const char* name) {
   return false;
 }
 
-// The hand's centre: the glove bone where the model has one (ours do), else the wrist pushed on along the forearm
-// by a third of the forearm's length, where a fist's middle is. Model space; false without the arm's bones.
-bool hand_point(const MmdRig& rig, const MmdPose& pose, bool left, glm::vec3& out) {
-  const int32_t glove = mmd_find_bone(rig, left ? "左グローブ" : "右グローブ");
-  if (glove >= 0) {
-    out = glm::vec3(pose.world[size_t(glove)][3]);
-    return true;
-  }
-  const int32_t wrist = mmd_find_bone(rig, left ? "左手首" : "右手首");
-  const int32_t elbow = mmd_find_bone(rig, left ? "左ひじ" : "右ひじ");
-  if (wrist < 0 || elbow < 0) return false;
-  const glm::vec3 w(pose.world[size_t(wrist)][3]), e(pose.world[size_t(elbow)][3]);
-  out = w + (w - e) / 3.0f;
-  return true;
-}
-
 }  // namespace
 
 float boxer_head_height() { return boxers::Proportions{}.head_y; }
@@ -86,15 +72,26 @@ bool check_model(const std::string& path, const std::vector<VmdMotion>& motions,
   mmd_pose_init(rig, pose);
   for (const boxers::BlowCheck& blow : boxers::blow_checks) {
     if (size_t(blow.state) >= motions.size()) continue;
-    const VmdMotion& motion = motions[size_t(blow.state)];
+    // The punch as the game plays it (with the fit on): bent to the model's arms at loading when it lands far off.
+    VmdMotion motion = motions[size_t(blow.state)];
+    const bool left = blow.glove_bone == boxers::BGloveL;
+    std::vector<float> before;
     MmdBinding binding;
     mmd_bind(rig, motion, binding);
     for (int frame : blow.frames) {
+      mmd_pose_evaluate(rig, &motion, &binding, float(frame), pose);
+      glm::vec3 hand;
+      before.push_back(frame >= 0 && mmd_hand_point(rig, pose, left, hand) ? glm::length(hand - blow.target) : -1.0f);
+    }
+    bend_punch(rig, blow, left, motion);
+    mmd_bind(rig, motion, binding);
+    for (size_t k = 0; k < 2; ++k) {
+      const int frame = blow.frames[k];
       if (frame < 0) continue;
       mmd_pose_evaluate(rig, &motion, &binding, float(frame), pose);
       glm::vec3 hand;
-      if (!hand_point(rig, pose, blow.glove_bone == boxers::BGloveL, hand)) continue;
-      out.reach.push_back(Reach{blow.state, frame, glm::length(hand - blow.target)});
+      if (!mmd_hand_point(rig, pose, left, hand)) continue;
+      out.reach.push_back(Reach{blow.state, frame, glm::length(hand - blow.target), before[k]});
     }
   }
   return true;

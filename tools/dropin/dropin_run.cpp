@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <set>
 #include "dropin.h"
+#include "dropin_reach.h"
 #include "platform/mmd/model_files.h"
 
 namespace fs = std::filesystem;
@@ -161,6 +162,7 @@ void report_check(const ModelCheck& c, std::string& out) {
     std::snprintf(line, sizeof line, "reach: %s, launch frame %d: hand %.2f from its target%s\n",
                   PUNCH_NAMES[r.state], r.frame, r.distance, r.distance < 1.0f ? "" : " (off target: over 1.0)");
     out += line;
+    out += reach_bend_line(r);
   }
 }
 

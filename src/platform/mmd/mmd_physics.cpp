@@ -4,8 +4,11 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/mmd/mmd_bones.h"
@@ -19,8 +22,12 @@ constexpr float MAX_PLACE = 1.0e5f;    // places and joint values farther out ar
 constexpr int32_t MAX_FRAMES = 4;      // game frames one evaluation may advance
 constexpr size_t MAX_BODIES = 2048;    // a model with more rigid bodies or joints is not simulated
 constexpr size_t MAX_JOINTS = 4096;
-constexpr float STOP_ERP = 0.8f;       // how hard a joint pushes back at its limits
-constexpr int SOLVER_ITERATIONS = 20;  // constraint solver passes per sub-step: joint limits hold under whipping
+constexpr float STOP_ERP = 0.475f;     // how hard a joint pushes back at its limits (MMD's runtimes use this)
+constexpr int SOLVER_ITERATIONS = 10;  // constraint solver passes per step (Bullet's own number, as MMD's)
+constexpr int LIGHT_ITERATIONS = 4;    // passes on the lightest level of the cost ceiling
+constexpr int32_t MAX_CONTACT_PAIRS = 1024;  // more overlapping bodies that may collide: they collide with nothing
+constexpr int32_t BUDGET_WINDOW = 30;  // evaluations whose mean cost is held against the ceiling
+constexpr int32_t BUDGET_TRIAL = 4;    // steps timed when the ceiling is set
 
 // One usable rigid body record.
 struct BodyDef {
@@ -87,6 +94,37 @@ bool finite_mat(const glm::mat4& m) {
   return true;
 }
 
+// The spring joint of the model formats. Bullet leaves an axis whose lower and upper limits are equal (a locked axis)
+// free for a step whenever its error is exactly zero, which a joint at rest reaches once its error falls below the
+// float's resolution: the body then drops for a whole step under gravity and is pulled back, a twitch at rest every
+// few frames. Here a locked axis is always held.
+struct SpringJoint : btGeneric6DofSpringConstraint {
+  using btGeneric6DofSpringConstraint::btGeneric6DofSpringConstraint;
+  void getInfo1(btConstraintInfo1* info) override {
+    btGeneric6DofSpringConstraint::getInfo1(info);
+    btTranslationalLimitMotor& linear = *getTranslationalLimitMotor();
+    for (int k = 0; k < 3; ++k) {
+      if (linear.m_lowerLimit[k] != linear.m_upperLimit[k] || linear.m_currentLimit[k] != 0) continue;
+      if (!linear.m_enableMotor[k]) {
+        info->m_numConstraintRows++;
+        info->nub--;
+      }
+      linear.m_currentLimit[k] = 1;
+      linear.m_currentLimitError[k] = 0.0f;
+    }
+    for (int k = 0; k < 3; ++k) {
+      btRotationalLimitMotor& angular = *getRotationalLimitMotor(k);
+      if (angular.m_loLimit != angular.m_hiLimit || angular.m_currentLimit != 0) continue;
+      if (!angular.m_enableMotor) {
+        info->m_numConstraintRows++;
+        info->nub--;
+      }
+      angular.m_currentLimit = 1;
+      angular.m_currentLimitError = 0.0f;
+    }
+  }
+};
+
 }  // namespace
 
 struct MmdPhysics {
@@ -111,6 +149,13 @@ struct MmdPhysics {
   float jump = 2.5f;                        // an animated place moving farther in one evaluation is a jump
   int32_t dynamic = 0;
   int64_t resets = 0, runaways = 0;
+  // The cost ceiling (mmd_physics_set_budget): the level steps up while the mean cost of a step stays above it.
+  int32_t level = 0;              // MmdPhysicsLevel
+  float budget_ms = 0.0f;         // CPU time one evaluation's step may take; 0: none
+  double window_ms = 0.0;         // CPU time of the steps in the current window
+  int32_t window_count = 0;       // evaluations with a step in it
+  float last_ms = 0.0f;           // mean cost per step of the last full window (or the trial)
+  std::string notes;              // what the ceiling did, for the caller to pass on
 
   ~MmdPhysics() { tear_down(); }
 
@@ -138,7 +183,7 @@ struct MmdPhysics {
     solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
     world->setGravity(btVector3(0.0f, -MMD_PHYSICS_GRAVITY, 0.0f));
-    world->getSolverInfo().m_numIterations = SOLVER_ITERATIONS;
+    world->getSolverInfo().m_numIterations = level >= MmdPhysicsLight ? LIGHT_ITERATIONS : SOLVER_ITERATIONS;
     for (size_t i = 0; i < defs.size(); ++i) {
       const BodyDef& d = defs[i];
       btVector3 inertia(0.0f, 0.0f, 0.0f);
@@ -153,12 +198,13 @@ struct MmdPhysics {
       auto body = std::make_unique<btRigidBody>(info);
       if (d.mass <= 0.0f) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       body->setActivationState(DISABLE_DEACTIVATION);
-      world->addRigidBody(body.get(), d.group, d.mask);
+      const bool alone = level >= MmdPhysicsNoCollision && d.mode != 0;
+      world->addRigidBody(body.get(), alone ? 0 : d.group, alone ? 0 : d.mask);
       bodies.push_back(std::move(body));
     }
     for (const JointDef& j : joint_defs) {
-      auto c = std::make_unique<btGeneric6DofSpringConstraint>(*bodies[size_t(j.a)], *bodies[size_t(j.b)],
-                                                                to_bt(j.frame_a), to_bt(j.frame_b), true);
+      auto c = std::make_unique<SpringJoint>(*bodies[size_t(j.a)], *bodies[size_t(j.b)], to_bt(j.frame_a),
+                                             to_bt(j.frame_b), true);
       c->setLinearLowerLimit(bt3(j.move_lower));
       c->setLinearUpperLimit(bt3(j.move_upper));
       c->setAngularLowerLimit(bt3(j.rotate_lower));
@@ -171,7 +217,6 @@ struct MmdPhysics {
         }
         c->setParam(BT_CONSTRAINT_STOP_ERP, STOP_ERP, k);
       }
-      c->setEquilibriumPoint();
       world->addConstraint(c.get());
       joints.push_back(std::move(c));
     }
@@ -219,6 +264,38 @@ bool check_body(const PmxRigidBody& r, const MmdRig& rig, BodyDef& d, std::strin
   d.offset = glm::translate(glm::mat4(1.0f), -bone_at) * d.bind;
   d.offset_inv = glm::inverse(d.offset);
   return true;
+}
+
+// A sphere around the body's shape.
+float bounding_radius(const PmxRigidBody& r) {
+  if (r.shape == 0) return r.size.x;
+  if (r.shape == 1) return glm::length(r.size);
+  return r.size.x + 0.5f * r.size.y;
+}
+
+// Pairs of bodies, one of them simulated, that may collide and overlap in the bind pose, counted up to one past
+// MAX_CONTACT_PAIRS: each costs the collision stage every step.
+int32_t contact_pairs(const PmxModel& model, const MmdPhysics& p) {
+  int32_t pairs = 0;
+  for (size_t i = 0; i < p.defs.size(); ++i) {
+    const BodyDef& a = p.defs[i];
+    const PmxRigidBody& ra = model.rigid_bodies[size_t(a.record)];
+    for (size_t j = i + 1; j < p.defs.size(); ++j) {
+      const BodyDef& b = p.defs[j];
+      if ((a.mode == 0 && b.mode == 0) || !(a.group & b.mask) || !(b.group & a.mask)) continue;
+      const PmxRigidBody& rb = model.rigid_bodies[size_t(b.record)];
+      const float reach = bounding_radius(ra) + bounding_radius(rb);
+      if (glm::length(ra.position - rb.position) < reach && ++pairs > MAX_CONTACT_PAIRS) return pairs;
+    }
+  }
+  return pairs;
+}
+
+// CPU time of this thread in milliseconds: on a busy machine wall time also counts the time others hold the core.
+double cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
 }
 
 std::unique_ptr<btCollisionShape> make_shape(const PmxRigidBody& r) {
@@ -286,7 +363,21 @@ MmdPhysicsPtr mmd_physics_create(const PmxModel& model, const MmdRig& rig, std::
     jd.spring_rotate = j.spring_rotate;
     p->joint_defs.push_back(jd);
   }
+  // A "physics with bone position" body joined to the body of its bone's parent is simulated outright: only the
+  // first body of a strand (joined to a followed body) keeps its bone on the animated place, as MMD does.
+  for (const JointDef& j : p->joint_defs) {
+    BodyDef& a = p->defs[size_t(j.a)];
+    BodyDef& b = p->defs[size_t(j.b)];
+    auto parent_of = [&](const BodyDef& d) { return d.bone >= 0 ? rig.bones[size_t(d.bone)].parent : -1; };
+    if (a.mode != 0 && b.mode == 2 && a.bone >= 0 && parent_of(b) == a.bone) b.mode = 1;
+    else if (b.mode != 0 && a.mode == 2 && b.bone >= 0 && parent_of(a) == b.bone) a.mode = 1;
+  }
   if (p->dynamic == 0) return nullptr;
+  if (contact_pairs(model, *p) > MAX_CONTACT_PAIRS) {
+    p->level = MmdPhysicsNoCollision;
+    messages += "more than " + std::to_string(MAX_CONTACT_PAIRS) +
+                " pairs of overlapping bodies may collide: the simulated bodies collide with nothing\n";
+  }
   p->driver.assign(rig.bones.size(), -1);
   for (size_t i = 0; i < p->defs.size(); ++i) {
     const BodyDef& d = p->defs[i];
@@ -316,7 +407,7 @@ void mmd_physics_reset(MmdPhysics& physics) { physics.need_reset = true; }
 
 MmdPhysicsInfo mmd_physics_info(const MmdPhysics& p) {
   return MmdPhysicsInfo{int32_t(p.defs.size()), p.dynamic, int32_t(p.joint_defs.size()), p.resets, p.runaways,
-                        p.bound};
+                        p.bound, p.level, p.last_ms};
 }
 
 bool mmd_physics_body_world(const MmdPhysics& p, int32_t index, glm::mat4& world) {
@@ -362,19 +453,8 @@ void step(MmdPhysics& p, int32_t frames) {
   const float h = MMD_PHYSICS_FRAME / float(MMD_PHYSICS_SUBSTEPS);
   for (int32_t s = 1; s <= steps; ++s) {
     const float at = float(s) / float(steps);
-    for (size_t i = 0; i < p.defs.size(); ++i) {
-      const BodyDef& d = p.defs[i];
-      if (d.mode == 1) continue;
-      btRigidBody& b = *p.bodies[i];
-      const glm::mat4 t = blend(p.previous[i], p.target[i], at);
-      if (d.mode == 0) {
-        b.setWorldTransform(to_bt(t));
-      } else {  // simulated, but pinned to its bone's position
-        btTransform w = b.getWorldTransform();
-        w.setOrigin(btVector3(t[3][0], t[3][1], t[3][2]));
-        b.setWorldTransform(w);
-      }
-    }
+    for (size_t i = 0; i < p.defs.size(); ++i)
+      if (p.defs[i].mode == 0) p.bodies[i]->setWorldTransform(to_bt(blend(p.previous[i], p.target[i], at)));
     p.world->stepSimulation(h, 0, h);
   }
 }
@@ -405,19 +485,76 @@ void write_back(const MmdRig& rig, MmdPose& pose, MmdPhysics& p) {
 
 }  // namespace
 
+namespace {
+
+const char* LEVEL_TEXT[] = {"full", "the simulated bodies collide with nothing", "fewer solver passes", "off"};
+
+// One level lighter, with a note saying why; the world is built again at the next evaluation.
+void lighten(MmdPhysics& p, const char* why) {
+  if (p.level >= MmdPhysicsOff) return;
+  p.level++;
+  char line[160];
+  std::snprintf(line, sizeof line, "physics over its ceiling of %.2f ms a frame (%s %.2f ms): %s\n",
+                double(p.budget_ms), why, double(p.last_ms), LEVEL_TEXT[p.level]);
+  p.notes += line;
+  p.need_reset = true;
+}
+
+// Holds the mean cost of a window of steps against the ceiling.
+void account(MmdPhysics& p, double ms) {
+  if (p.budget_ms <= 0.0f) return;
+  p.window_ms += ms;
+  if (++p.window_count < BUDGET_WINDOW) return;
+  p.last_ms = float(p.window_ms / double(p.window_count));
+  p.window_ms = 0.0;
+  p.window_count = 0;
+  if (p.last_ms > p.budget_ms) lighten(p, "a step took");
+}
+
+}  // namespace
+
+void mmd_physics_set_budget(MmdPhysics& p, float ms) {
+  p.budget_ms = std::isfinite(ms) && ms > 0.0f ? ms : 0.0f;
+  p.window_ms = 0.0;
+  p.window_count = 0;
+  // Measured at once from the bind pose, stepping down while a trial's steps cost more than the ceiling.
+  while (p.budget_ms > 0.0f && p.level < MmdPhysicsOff) {
+    p.target.assign(p.defs.size(), glm::mat4(1.0f));
+    for (size_t i = 0; i < p.defs.size(); ++i) p.target[i] = p.defs[i].bind;
+    p.build();
+    const double start = cpu_ms();
+    step(p, BUDGET_TRIAL);
+    p.last_ms = float((cpu_ms() - start) / double(BUDGET_TRIAL));
+    if (p.last_ms <= p.budget_ms) break;
+    lighten(p, "a trial step took");
+  }
+  p.need_reset = true;
+}
+
+std::string mmd_physics_take_notes(MmdPhysics& p) {
+  std::string notes;
+  notes.swap(p.notes);
+  return notes;
+}
+
 void mmd_physics_stage(const MmdRig& rig, MmdPose& pose, MmdPhysics& p, int32_t frames) {
   if (p.driver.size() != rig.bones.size() || pose.world.size() != rig.bones.size()) return;
+  if (p.level >= MmdPhysicsOff) return;  // over the ceiling at every level: the bones keep their motion pose
   for (size_t i = 0; i < p.defs.size(); ++i) {
     const BodyDef& d = p.defs[i];
     p.target[i] = d.bone >= 0 ? pose.world[size_t(d.bone)] * d.offset : d.offset;
     if (!finite_mat(p.target[i])) return;  // nothing sane to follow: the bones keep their motion pose
   }
   frames = std::clamp(frames, 0, MAX_FRAMES);
+  // The evaluation that (re)starts the simulation only places the bodies: the next one is the first step.
   if (!p.built || p.need_reset || jumped(p)) {
     p.resets++;
     p.build();
+  } else if (frames > 0) {
+    const double start = p.budget_ms > 0.0f ? cpu_ms() : 0.0;
+    step(p, frames);
+    if (p.budget_ms > 0.0f) account(p, (cpu_ms() - start) / double(frames));
   }
-  if (frames > 0) step(p, frames);
   p.previous = p.target;
   if (!in_bounds(p)) {
     p.resets++;

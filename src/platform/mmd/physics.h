@@ -20,7 +20,7 @@ using MmdPhysicsPtr = std::unique_ptr<MmdPhysics, MmdPhysicsDelete>;
 
 // The simulation's clock: every evaluation advances whole game frames of 1/60 s, each cut into equal sub-steps.
 constexpr float MMD_PHYSICS_FRAME = 1.0f / 60.0f;  // seconds per game frame
-constexpr int32_t MMD_PHYSICS_SUBSTEPS = 2;        // sub-steps per game frame
+constexpr int32_t MMD_PHYSICS_SUBSTEPS = 1;        // sub-steps per game frame
 constexpr float MMD_PHYSICS_GRAVITY = 98.0f;       // model units per second squared, downward (-Y)
 
 // Builds the simulation of `model` (the rig built from it). Records that cannot be simulated are skipped, one line
@@ -41,8 +41,25 @@ struct MmdPhysicsInfo {
   int64_t resets = 0;        // times the simulation started again (asked for, a jump of the pose, a runaway value)
   int64_t runaways = 0;      // of the resets, those for a value not finite or a body beyond its bound
   float bound = 0.0f;        // how far a body may stray from its animated place before the simulation starts again
+  int32_t level = 0;         // MmdPhysicsLevel: how far the cost ceiling has lightened the simulation
+  float step_ms = 0.0f;      // CPU time of a step, the mean of the last window measured against the ceiling
 };
 MmdPhysicsInfo mmd_physics_info(const MmdPhysics& physics);
+
+// How much of the simulation runs: everything; no collisions for simulated bodies (joints and springs only); also
+// fewer solver passes; nothing (the bones keep their motion pose). A model whose bodies overlap in too many pairs that
+// may collide starts without collisions (with a message from mmd_physics_create).
+enum MmdPhysicsLevel : int32_t {
+  MmdPhysicsFull = 0, MmdPhysicsNoCollision = 1, MmdPhysicsLight = 2, MmdPhysicsOff = 3,
+};
+
+// Sets a ceiling on the CPU time of one game frame's step (0: none, the default). It is measured at once, with a few
+// steps from the bind pose, and then over every window of 30 evaluations; while the mean cost stays above the ceiling
+// the simulation steps down a level, with a note (mmd_physics_take_notes). The next evaluation starts again from the
+// animated pose. Without a ceiling the simulation never depends on time.
+void mmd_physics_set_budget(MmdPhysics& physics, float ms);
+// The notes of the levels stepped down since the last call, one line each ("" when none).
+std::string mmd_physics_take_notes(MmdPhysics& physics);
 
 // Model-space transform of the body made from PMX rigid body `index` after the last evaluation, and whether it
 // exists (false for a skipped record or an index out of range).

@@ -8,6 +8,7 @@
 #include "platform/kit.h"
 #include "platform/sdl/sdl_internal.h"
 #include "platform/mmd/mmd_fit.h"
+#include "platform/mmd/mmd_reach.h"
 #include "platform/mmd/model_files.h"
 #include "platform/sdl/sdl_model_internal.h"
 #include "platform/sdl/sdl_regular_file.h"
@@ -22,6 +23,8 @@ constexpr uint64_t MAX_MOTION_FILE = uint64_t(256) << 20;
 
 // The head height models are fitted to at loading; 0: every model keeps its own size.
 float fit_head_height = 0.0f;
+// The punches bent to a fitted model's arms at loading (kit_set_model_reach).
+std::vector<KitReach> reach_punches;
 
 // Live models by handle; a released slot stays null.
 std::vector<std::unique_ptr<SdlkModel>> models;
@@ -31,6 +34,9 @@ bool physics_on = true;
 // A model not drawn for more frames than this, or whose motion time jumps by more, starts its simulation again.
 constexpr int64_t PHYSICS_GAP = 3;
 constexpr float PHYSICS_TIME_JUMP = 10.0f;
+// CPU time one model's simulation may take a game frame: two models stay within 3 ms; above it the simulation
+// lightens step by step (physics.h) rather than making frames late.
+constexpr float PHYSICS_BUDGET_MS = 1.5f;
 
 void release_all_models() {
   for (auto& m : models)
@@ -99,6 +105,10 @@ void sdlk_update_pose(SdlkModel& model) {
   }
   model.pose_dirty = false;
   model.skin_dirty = true;
+  if (simulate) {
+    const std::string notes = mmd_physics_take_notes(*model.physics);
+    if (!notes.empty()) std::fprintf(stderr, "kit: %s:\n%s", model.path.c_str(), notes.c_str());
+  }
 }
 
 void kit_set_model_physics(int32_t on) {
@@ -123,6 +133,36 @@ glm::mat4 sdlk_model_matrix(const SdlkModel& model) {
 
 void kit_set_model_fit(float head_height) { fit_head_height = head_height; }
 
+void kit_set_model_reach(const KitReach* punches, int32_t count) {
+  reach_punches.clear();
+  if (punches != nullptr && count > 0) reach_punches.assign(punches, punches + count);
+}
+
+namespace {
+
+// Bends the punches of a fitted model's motions to its arms (kit_set_model_reach); one line per bent punch.
+void bend_punches(SdlkModel& model, std::string& messages) {
+  if (!(fit_head_height > 0.0f)) return;
+  for (const KitReach& p : reach_punches) {
+    if (p.motion < 0 || size_t(p.motion) >= model.motions.size() || !model.motions[size_t(p.motion)].ok) continue;
+    SdlkMotion& m = model.motions[size_t(p.motion)];
+    MmdReachBlow blow;
+    blow.frames[0] = p.frames[0];
+    blow.frames[1] = p.frames[1];
+    blow.target = glm::vec3(p.target.x, p.target.y, p.target.z);
+    blow.left = p.left != 0;
+    const MmdReachResult r = mmd_reach_bend(model.rig, m.motion, blow, MMD_REACH_TOLERANCE);
+    if (!r.bent) continue;
+    mmd_bind(model.rig, m.motion, m.binding);
+    char line[160];
+    std::snprintf(line, sizeof line, "motion %d bent to the model's arms: the hand lands %.2f from its target (%.2f)\n",
+                  p.motion, double(r.after), double(r.before));
+    messages += line;
+  }
+}
+
+}  // namespace
+
 KitModel kit_load_model(const char* path) {
   if (path == nullptr || !sdlk_gl_ready()) return NO_MODEL;
   auto model = std::make_unique<SdlkModel>();
@@ -144,9 +184,14 @@ KitModel kit_load_model(const char* path) {
     model->motions.push_back(std::move(m));
   }
   mmd_pose_init(model->rig, model->pose);
-  std::string physics_messages;
-  model->physics = mmd_physics_create(model->pmx, model->rig, physics_messages);
-  if (!physics_messages.empty()) std::fprintf(stderr, "kit: %s:\n%s", path, physics_messages.c_str());
+  std::string load_messages;
+  bend_punches(*model, load_messages);
+  model->physics = mmd_physics_create(model->pmx, model->rig, load_messages);
+  if (model->physics) {
+    mmd_physics_set_budget(*model->physics, PHYSICS_BUDGET_MS);
+    load_messages += mmd_physics_take_notes(*model->physics);
+  }
+  if (!load_messages.empty()) std::fprintf(stderr, "kit: %s:\n%s", path, load_messages.c_str());
   sdlk_on_end(release_all_models);
   if (!sdlk_model_upload(*model)) {
     sdlk_model_release_gpu(*model);

@@ -1,0 +1,34 @@
+// Bending punch motions to a model's own arms: the punching hand brought onto its target on the landing frames.
+#pragma once
+#include <cstdint>
+#include <glm/glm.hpp>
+
+#include "platform/mmd/pose.h"
+
+// How far from its target a hand may land before its punch is bent: our own boxers' punches all land within it.
+constexpr float MMD_REACH_TOLERANCE = 0.9f;
+
+// One punch of a motion.
+struct MmdReachBlow {
+  int32_t frames[2] = {-1, -1};  // motion frames on which the punch lands (-1: unused)
+  glm::vec3 target{0.0f};        // where the hand's centre should be then, model space
+  bool left = false;             // thrown with the left arm (左腕, 左ひじ, 左手首), else the right
+};
+
+// The hand's centre: the glove bone (左グローブ, 右グローブ) where the model has one, else the wrist pushed on along
+// the forearm by a third of the forearm's length, where a fist's middle is. Model space; false without the arm's
+// bones.
+bool mmd_hand_point(const MmdRig& rig, const MmdPose& pose, bool left, glm::vec3& out);
+
+// What bending did: the hand's largest distance from the target over the landing frames, before and after.
+struct MmdReachResult {
+  float before = -1.0f;  // -1: the model cannot punch with that arm (a bone is missing)
+  float after = -1.0f;   // the same as before when nothing was bent
+  bool bent = false;     // the motion was changed
+};
+
+// When the hand lands farther than `tolerance` from the target, turns the arm's upper arm and elbow so that it lands
+// on it (as near as the arm's length allows): fully on the landing frames, blended in from the motion's first frame
+// and out over the frames after the last landing. The two bones' tracks are rewritten with a key on every frame
+// (their other keys and every other track stay). Deterministic: the same rig, motion and blow give the same bytes.
+MmdReachResult mmd_reach_bend(const MmdRig& rig, VmdMotion& motion, const MmdReachBlow& blow, float tolerance);

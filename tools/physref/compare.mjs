@@ -1,0 +1,59 @@
+// Compares bone traces (tab-separated rows: frame, bone, name, x, y, z, ...) of our runtime and of the reference,
+// bone by bone over time, for every physics bone (one the reference moves off the trace without physics). Columns:
+// speed = mean distance a bone moves per frame over frames 1..MOTION_END, ours, the reference's and their ratio; max
+// step = the largest such distance; rest = distance from the animated place on the last frame, and the distance
+// between the two runtimes' last places; still = the largest step from REST_FROM on (a body at rest moves 0); path =
+// mean and largest distance between the two runtimes' places over all frames. A summary line ends the table.
+// usage: node compare.mjs OURS.tsv REFERENCE.tsv PLAIN.tsv MOTION_END REST_FROM
+import fs from "node:fs";
+
+function read(path) {
+  const rows = fs.readFileSync(path, "utf8").trim().split("\n").slice(1);
+  const t = new Map();  // bone -> [ [x,y,z] per frame ]
+  const names = new Map();
+  for (const row of rows) {
+    const c = row.split("\t");
+    const f = Number(c[0]), b = Number(c[1]);
+    if (!t.has(b)) t.set(b, []);
+    t.get(b)[f] = [Number(c[3]), Number(c[4]), Number(c[5])];
+    names.set(b, c[2]);
+  }
+  return { t, names };
+}
+const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+const [oursPath, refPath, plainPath, endText, restText] = process.argv.slice(2);
+const restFrom = Number(restText);
+const ours = read(oursPath), ref = read(refPath), plain = read(plainPath);
+const motionEnd = Number(endText);
+const fmt = (v, d = 3) => v.toFixed(d);
+console.log(["bone", "name", "speed ours", "ref", "ratio", "max step ours", "ref", "ratio",
+  "rest ours", "ref", "rest diff", "still ours", "ref", "path mean", "path max"].join("\t"));
+let worst = { ratio: 1, rest: 0, twitch: 0 };
+for (const [b, track] of ours.t) {
+  const r = ref.t.get(b), p = plain.t.get(b);
+  if (!r || !p) continue;
+  const n = Math.min(track.length, r.length, p.length);
+  // A physics bone is one the reference moves off its animated path (it leaves bones without a body of their own
+  // on it; ours moves them with their parents).
+  let moved = 0;
+  for (let f = 0; f < n; ++f) moved = Math.max(moved, dist(r[f], p[f]));
+  if (moved < 1e-3) continue;
+  let so = 0, sr = 0, mo = 0, mr = 0, to = 0, tr = 0, pm = 0, px = 0, k = 0;
+  for (let f = 1; f < n; ++f) {
+    const a = dist(track[f], track[f - 1]), c = dist(r[f], r[f - 1]);
+    if (f <= motionEnd) { so += a; sr += c; k++; mo = Math.max(mo, a); mr = Math.max(mr, c); }
+    if (f >= restFrom) { to = Math.max(to, a); tr = Math.max(tr, c); }
+    const d = dist(track[f], r[f]);
+    pm += d / (n - 1); px = Math.max(px, d);
+  }
+  const restOurs = dist(track[n - 1], p[n - 1]), restRef = dist(r[n - 1], p[n - 1]);
+  const restDiff = dist(track[n - 1], r[n - 1]);
+  const ratio = (so / k) / Math.max(sr / k, 1e-9), maxRatio = mo / Math.max(mr, 1e-9);
+  worst.ratio = Math.max(worst.ratio, ratio, 1 / ratio);
+  worst.rest = Math.max(worst.rest, restDiff);
+  worst.twitch = Math.max(worst.twitch, to);
+  console.log([b, ours.names.get(b), fmt(so / k), fmt(sr / k), fmt(ratio, 2), fmt(mo), fmt(mr), fmt(maxRatio, 2),
+    fmt(restOurs), fmt(restRef), fmt(restDiff), fmt(to, 4), fmt(tr, 4), fmt(pm), fmt(px)].join("\t"));
+}
+console.log(`worst: mean speed ratio ${fmt(worst.ratio, 2)} (either way), rest difference ${fmt(worst.rest)}, ` +
+  `largest step from frame ${restFrom} on ${fmt(worst.twitch, 4)}`);
