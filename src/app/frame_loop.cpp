@@ -3,6 +3,7 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_title.h"
 #include "app/netplay.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
@@ -38,6 +39,7 @@ void run_frame_loop(const NetplayRequest* request) {
       // Esc down in this sample or the last one ends the game before the frame runs.
       if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0) break;
       run_scene();
+      if (title_menu.quit != 0) break;  // QUIT picked on the title menu
       count_frame();
       measure_frame_rate();
       pace_frame();
@@ -61,7 +63,7 @@ void run_scene() {
   }
   switch (scene) {
     case Title:
-      run_title_frame();
+      run_title_screen();
       break;
     case Battle:
       run_battle_frame();

@@ -3,6 +3,8 @@
 
 #include "ai/opponent.h"
 #include "app/frame_loop.h"
+#include "app/menu_pause.h"
+#include "app/menu_title.h"
 #include "app/netplay.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
@@ -25,6 +27,8 @@ void reset_play_records() {
   reset_fonts();
   reset_frame_clock();
   reset_title();
+  reset_title_menu();
+  reset_pause_menu();
   reset_match();
   reset_boxers();
   reset_replay();
