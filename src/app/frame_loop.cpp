@@ -3,6 +3,7 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
 #include "base/frame_counter.h"
@@ -39,7 +40,8 @@ void run_frame_loop(const NetplayRequest* request) {
       // Esc down in this sample or the last one ends the game before the frame runs.
       if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0) break;
       run_scene();
-      if (title_menu.quit != 0) break;  // QUIT picked on the title menu
+      if (scene == Title) keep_live_match();  // a match just ended goes to the replay library
+      if (title_menu.quit != 0) break;        // QUIT picked on the title menu
       count_frame();
       measure_frame_rate();
       pace_frame();
@@ -47,6 +49,7 @@ void run_frame_loop(const NetplayRequest* request) {
     }
   }
   end_netplay();
+  keep_live_match();  // a match left by ending the game is kept too
   unload_game();
 }
 
@@ -63,7 +66,8 @@ void run_scene() {
   }
   switch (scene) {
     case Title:
-      run_title_screen();
+      if (replay_list.on != 0) run_replay_list();
+      else run_title_screen();
       break;
     case Battle:
       run_battle_frame();

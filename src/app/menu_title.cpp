@@ -6,6 +6,7 @@
 
 #include "ai/opponent.h"
 #include "app/menu_list.h"
+#include "app/menu_replays.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/frame_counter.h"
@@ -42,7 +43,7 @@ void draw_title_menu() {
     level[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
   level[n] = '\0';
   const char* texts[TITLE_ENTRIES] = {"VERSUS",     "RED VS COMPUTER",  "COMPUTER VS BLUE", "COMPUTER VS COMPUTER",
-                                      level,        "WATCH LAST MATCH", "QUIT"};
+                                      level,        "WATCH LAST MATCH", "REPLAYS",          "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
   // Each side's keys, below the list and clear of the title's own texts.
@@ -67,6 +68,8 @@ void start_players(TitleStart started) {
   const uint64_t seed = 0x5DEECE66Dull * (static_cast<uint64_t>(frame_counter) + 1);
   start_opponent(1, red ? computer_level() : 0, seed ^ 0x1111);
   start_opponent(2, blue ? computer_level() : 0, seed ^ 0x2222);
+  if (started != TitleWatchLast && started != TitleDemo)
+    begin_live_match(red ? computer_level() : 0, blue ? computer_level() : 0);
 }
 
 void run_title_screen() {
@@ -84,6 +87,10 @@ void run_title_screen() {
       play_bank_sound(SND_CURSOR);
     }
     if (title_menu.cursor == EntryQuit) title_menu.quit = 1;
+    if (title_menu.cursor == EntryReplays) {
+      play_bank_sound(SND_DECIDE);
+      open_replay_list();
+    }
   }
   // Enter is the title's versus start only while it picks VERSUS.
   const TitleStart started = run_title_frame(picked, title_menu.cursor == EntryVersus);

@@ -12,6 +12,7 @@ enum TitleEntry : int32_t {
   EntryComputerVsComputer,     // the computer against itself
   EntryLevel,                  // the computer's level, one up each pick (back to 1 after the last)
   EntryWatchLast,              // the last match played back
+  EntryReplays,                // the replay library's list
   EntryQuit,                   // ends the game
   TITLE_ENTRIES,
 };

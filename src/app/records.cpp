@@ -4,6 +4,7 @@
 #include "ai/opponent.h"
 #include "app/frame_loop.h"
 #include "app/menu_pause.h"
+#include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
 #include "audio/music.h"
@@ -29,6 +30,7 @@ void reset_play_records() {
   reset_title();
   reset_title_menu();
   reset_pause_menu();
+  reset_replay_list();
   reset_match();
   reset_boxers();
   reset_replay();

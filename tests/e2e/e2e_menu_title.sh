@@ -14,7 +14,12 @@ read -r X Y < <(e2e_window_origin)
 # count_yellow FILE ENTRY: pixels of the highlight's yellow on the list's line ENTRY (0 is VERSUS).
 count_yellow() { e2e_count_colour "$1" $((X + 510)) $((Y + 96 + 28 * $2)) 280 24 FFD040; }
 
-e2e_screenshot "$WORK/title.png"
+# The first frames take a moment to show.
+for try in $(seq 1 50); do
+  e2e_screenshot "$WORK/title.png"
+  [ "$(count_yellow "$WORK/title.png" 0)" -gt 40 ] && break
+  sleep 0.1
+done
 [ "$(count_yellow "$WORK/title.png" 0)" -gt 40 ] || e2e_fail "VERSUS is not highlighted on the title"
 [ "$(count_yellow "$WORK/title.png" 1)" -eq 0 ] || e2e_fail "a second entry is highlighted"
 ink=$(e2e_count_colour "$WORK/title.png" "$X" "$Y" 120 20 000000)

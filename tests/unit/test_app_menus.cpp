@@ -3,6 +3,7 @@
 #include "ai/opponent.h"
 #include "app/menu_list.h"
 #include "app/menu_pause.h"
+#include "app/menu_replays.h"
 #include "match/snapshot.h"
 #include "rules_fixture.h"
 
@@ -40,7 +41,7 @@ class Menus : public RulesTest {
   }
 };
 
-constexpr int32_t DOWN = KEY_DOWN, UP = KEY_UP, ENTER = KEY_RETURN, SPACE = MENU_KEY_SPACE;
+constexpr int32_t DOWN = KEY_DOWN, UP = KEY_UP, ENTER = KEY_RETURN, SPACE = MENU_KEY_SPACE, KEY_K_FOR_TEST = 0x25;
 
 TEST_F(Menus, EveryTitleEntryIsReachedWithTheKeysAndDoesWhatItSays) {
   const int32_t L = OPPONENT_LEVELS;
@@ -63,11 +64,11 @@ TEST_F(Menus, EveryTitleEntryIsReachedWithTheKeysAndDoesWhatItSays) {
       {"the level picked twice, then C", {DOWN, DOWN, DOWN, DOWN, ENTER, ENTER, KEY_C}, Battle, Versus, false, true,
        (2 % L + 1) % L + 1, false},
       {"WATCH LAST MATCH", {DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Battle, Replay, false, false, 0, false},
-      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
+      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
       {"down past the end stays on QUIT", std::vector<int32_t>(12, DOWN), Title, -1, false, false, 0, false},
       {"Enter on the level starts nothing", {DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, false},
       {"a jab starts versus wherever the cursor is", {DOWN, DOWN, KEY_D}, Battle, Versus, false, false, 0, false},
-      {"so does Blue's", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, KEY_RIGHT}, Battle, Versus, false, false, 0, false},
+      {"so does Blue's", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, KEY_RIGHT}, Battle, Versus, false, false, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -196,6 +197,47 @@ TEST_F(Menus, ThePauseLeadsBackToTheTitleAndIsOnlyOfferedInALiveMatch) {
     EXPECT_EQ(match.phase_frame, before + 1);
     tap_keys({KEY_R});
   }
+}
+
+TEST_F(Menus, TheReplayListWatchesAKeptMatchMarksItAndGoesBack) {
+  rec::make_folder("replay");
+  const std::vector<uint8_t> kept = {0x20, 0x20, 0x02};
+  rec::put_file("replay/library_000007.dat", kept);
+  rec::put_file("replay/library_000007.txt",
+                "[Match]\nRULES=1\nPLAYER1_HP=1000\nPLAYER2_HP=1000\n[Library]\nDATE=20261216\nTIME=101500\nRED=0\n"
+                "BLUE=2\nRED_WINS=1\nBLUE_WINS=5\nFRAMES=3\nKEEP=0\n");
+  rec::set_directory("replay", {"library_000007.txt"});
+  write_replay({0x00});
+  tap_keys({DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER});
+  ASSERT_EQ(replay_list.on, 1);
+  ASSERT_EQ(replay_list.library.count, 1);
+  // Backspace leaves the list; BACK, its first row, does too.
+  tap_keys({MENU_KEY_BACKSPACE});
+  EXPECT_EQ(replay_list.on, 0);
+  EXPECT_EQ(scene, Title);
+  tap_keys({ENTER});
+  ASSERT_EQ(replay_list.on, 1);
+  tap_keys({ENTER});
+  EXPECT_EQ(replay_list.on, 0);
+  EXPECT_EQ(scene, Title);
+  // K marks the match to keep; Enter watches it, the kept file's bytes driving the boxers.
+  tap_keys({ENTER, DOWN, KEY_K_FOR_TEST});
+  EXPECT_EQ(replay_list.library.entries[0].keep, 1);
+  ReplayLibrary library;
+  read_library(library);
+  EXPECT_EQ(library.entries[0].keep, 1) << "the mark is on disk";
+  tap_keys({ENTER});
+  ASSERT_EQ(scene, Battle);
+  EXPECT_EQ(match.play_mode, Replay);
+  std::vector<uint8_t> played;
+  for (int k = 0; k < 3; k++) {
+    game_frame();
+    played.push_back(replay_byte);
+  }
+  EXPECT_EQ(played, kept);
+  tap_keys({KEY_R});
+  EXPECT_EQ(scene, Title);
+  EXPECT_EQ(rec::file_bytes(REPLAY_PATH), std::vector<uint8_t>{0x00}) << "watching keeps the last match as it was";
 }
 
 }  // namespace
