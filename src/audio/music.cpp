@@ -19,6 +19,11 @@ constexpr size_t MUSIC_PATH_MAX = 259;
 // Room for a found name: names whose path would pass MUSIC_PATH_MAX are skipped by the search itself.
 constexpr size_t MUSIC_NAME_CAPACITY = MUSIC_PATH_MAX - 10 + 1;  // 10 = strlen(MUSIC_FOLDER)
 
+// Music ducked under the announcer: the tracks' volume is this share of BGM_VOLUME's (about -8 dB on the kit's
+// square-law curve).
+constexpr int64_t DUCK_PERCENT = 63;
+bool music_ducked = false;  // the tracks' volume is the ducked one
+
 // The program's one random generator, used only to pick the music. Default-constructed it holds the published
 // default seed 5489, so a draw before any seeding follows that sequence.
 std::mt19937 generator;
@@ -74,6 +79,17 @@ void play_random_music() {
 void stop_all_music() {
   if (music_list.handles == nullptr) return;
   for (int32_t i = 0; i < music_list.count; i++) kit_stop_sound(music_list.handles[i]);
+  duck_music(0);  // the next track starts at its full volume
+}
+
+void duck_music(int32_t on) {
+  const bool want = on != 0;
+  if (want == music_ducked || music_list.handles == nullptr) return;
+  music_ducked = want;
+  const int32_t full = percent_to_volume(settings.BGM_VOLUME);
+  const int32_t volume = want ? int32_t(int64_t(full) * DUCK_PERCENT / 100) : full;
+  for (int32_t i = 0; i < music_list.count; i++)
+    if (music_list.handles[i].id != -1) kit_set_sound_volume(volume, music_list.handles[i]);
 }
 
 void release_music_list() {
@@ -85,6 +101,7 @@ void release_music_list() {
 
 void reset_music() {
   reset_music_list();
+  music_ducked = false;
   generator.seed(std::mt19937::default_seed);
 }
 

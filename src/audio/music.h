@@ -17,7 +17,10 @@ extern MusicList music_list;
 void reset_music();
 void load_music_list();
 void play_random_music();
+// Stops every track (and lifts a duck, so the next track starts at its full volume).
 void stop_all_music();
+// 1: every track's volume steps down under the announcer's calls; 0: back to BGM_VOLUME. Only a change calls the kit.
+void duck_music(int32_t on);
 void release_music_list();
 void seed_random(uint32_t seed);
 uint32_t next_random();

@@ -44,6 +44,12 @@ constexpr BankFile BANK_FILES[] = {
     {SND_DECIDE, "sound/se/select/decide.wav", false},
 };
 
+// The sounds that give blows their weight, loaded only with IMPACT on.
+constexpr BankFile IMPACT_FILES[] = {
+    {SND_SWING, "sound/se/attack/swing.wav", false},
+    {SND_HEAVY, "sound/se/attack/heavy.wav", false},
+};
+
 }  // namespace
 
 // Percent of a volume setting to the kit's 0..255 scale with the factor 256, so 100 percent is 256 (full volume).
@@ -61,10 +67,14 @@ void load_sound_bank() {
   if (sound_bank.slots == nullptr) sound_bank.slots = new KitSound[SOUND_SLOTS];
   for (int i = 0; i < SOUND_SLOTS; i++) sound_bank.slots[i] = NO_SOUND;
   for (const BankFile& f : BANK_FILES) sound_bank.slots[f.slot] = kit_load_sound(f.path, 3, -1);
+  if (settings.IMPACT != 0)
+    for (const BankFile& f : IMPACT_FILES) sound_bank.slots[f.slot] = kit_load_sound(f.path, 3, -1);
   // Volumes only once every file is in: a failed load still gets its call, which the kit refuses.
   const int32_t voice = percent_to_volume(settings.VOICE_VOLUME);
   const int32_t effects = percent_to_volume(settings.SE_VOLUME);
   for (const BankFile& f : BANK_FILES) kit_set_sound_volume(f.voice ? voice : effects, sound_bank.slots[f.slot]);
+  if (settings.IMPACT != 0)
+    for (const BankFile& f : IMPACT_FILES) kit_set_sound_volume(effects, sound_bank.slots[f.slot]);
 }
 
 void release_sound_bank() {

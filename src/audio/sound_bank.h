@@ -10,6 +10,7 @@ enum SoundSlot : int32_t {
   SND_DOUBLEKO = 11, SND_FIGHT = 12, SND_KO = 13, SND_PERFECT = 14, SND_REDWIN = 15, SND_TIMEUP = 16,
   SND_JAB = 17, SND_STRAIGHT = 18, SND_HOOK = 19, SND_UPPERCUT = 20, SND_AIR = 21, SND_GUARD = 22, SND_DOWN = 23,
   SND_CURSOR = 24, SND_DECIDE = 25,
+  SND_SWING = 26, SND_HEAVY = 27,  // loaded only with IMPACT on: a punch's swing, the layer under heavy blows
 };
 inline constexpr int SOUND_SLOTS = 50;
 

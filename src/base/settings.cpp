@@ -142,6 +142,7 @@ void read_settings(const char* path) {
   settings.CPU_LEVEL = read_ini_int("Gameplay", "CPU_LEVEL", 0, path);
   settings.KEEP_MODEL_SIZE = read_ini_int("General", "KEEP_MODEL_SIZE", 0, path);
   settings.REPLAY_KEEP = read_ini_int("General", "REPLAY_KEEP", 0, path);
+  settings.IMPACT = read_ini_int("General", "IMPACT", 0, path);
 }
 
 void reset_settings() { settings = Settings{}; }

@@ -17,6 +17,7 @@ struct Settings {
   int32_t CPU_LEVEL;     // [Gameplay] the computer opponent's strength, 1 to 3 (0: the middle one)
   int32_t KEEP_MODEL_SIZE;  // [General] non-zero: boxer models keep their own size (0: fitted to our boxers' height)
   int32_t REPLAY_KEEP;   // [General] matches the replay library keeps (0: none, only replay_data.dat)
+  int32_t IMPACT;        // [General] non-zero: blows shake the picture, freeze it briefly and burst on counters
 };
 extern Settings settings;
 

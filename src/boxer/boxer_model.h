@@ -26,5 +26,7 @@ void attach_state_motion(int side, int32_t state);
 // Moves the side's motion on by the battle frame just stepped: the time it shows, then the next (a standing boxer's
 // motion loops; a knocked-out boxer's runs on past its end, where the kit holds the last pose).
 void step_boxer_motion(const Boxer& boxer);
-void draw_boxer(const Boxer& boxer);
+// Draws the side's model at the motion time the rules left, less `lag` frames (the picture's hold after a blow; never
+// before the motion's start), then plays the boxer's sound cues (on the rules' frames, whatever the lag).
+void draw_boxer(const Boxer& boxer, double lag = 0.0);
 void play_boxer_cues(const Boxer& boxer);

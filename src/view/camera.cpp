@@ -94,9 +94,10 @@ void step_camera() {
   trigger_camera_shot(boxers[2]);
 }
 
-void show_camera() {
-  kit_set_camera(KitVec3{static_cast<float>(camera_shot.eye_x), static_cast<float>(camera_shot.eye_y), 0.0f},
-                 KitVec3{0.0f, static_cast<float>(camera_shot.target_y), 0.0f});
+void show_camera(KitVec3 shake) {
+  kit_set_camera(KitVec3{static_cast<float>(camera_shot.eye_x) + shake.x,
+                         static_cast<float>(camera_shot.eye_y) + shake.y, shake.z},
+                 KitVec3{shake.x, static_cast<float>(camera_shot.target_y) + shake.y, shake.z});
 }
 
 void trigger_camera_shot(const Boxer& boxer) {

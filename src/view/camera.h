@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_draw.h"
+
 struct Boxer;
 
 enum CameraShotKind : int32_t { SideView = 0, UppercutShot = 1, StraightShot = 2, StraightDownShot = 3, HookDownShot = 4 };
@@ -22,7 +24,8 @@ void reset_camera();
 // One battle frame of the director, after the rules: the running shot moves on and gives this frame's view, then a
 // heavy blow that has just landed on either boxer starts its shot for the frames after.
 void step_camera();
-// Sets the kit's camera to the view of the frame (the first thing a battle picture draws).
-void show_camera();
+// Sets the kit's camera to the view of the frame (the first thing a battle picture draws), eye and target pushed by
+// `shake` (world units; the impact of a blow).
+void show_camera(KitVec3 shake = KitVec3{0.0f, 0.0f, 0.0f});
 // Starts the shot a boxer's freshly entered state calls for (with MOVE_CAMERA on).
 void trigger_camera_shot(const Boxer& boxer);

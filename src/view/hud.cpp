@@ -16,6 +16,7 @@
 #include "replay/history.h"
 #include "view/camera.h"
 #include "view/effects.h"
+#include "view/impact.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ void draw_knock_out(int32_t f) {
   } else {
     kit_draw_text(270, 250, WHITE, fonts.font80, "K.O.", BLACK);
   }
-  if (f == 0) play_bank_sound(perfect ? SND_PERFECT : SND_KO);
+  if (f == knock_out_call_frame()) play_bank_sound(perfect ? SND_PERFECT : SND_KO);
 }
 
 void draw_time_up(int32_t f) {
@@ -192,16 +193,24 @@ void draw_play_mode_label() {
 }  // namespace
 
 void draw_battle() {
-  show_camera();
+  // The impact of a blow moves only the 3D picture: the camera and the boxers' poses; the HUD stays still.
+  const Impact impact = settings.IMPACT != 0 ? find_impact() : NO_IMPACT;
+  show_camera(impact_shake(impact));
   draw_floor();
   draw_gauges();
   draw_timer();
   draw_stars();
   draw_notices();
-  draw_boxer(boxers[1]);
-  draw_boxer(boxers[2]);
+  const double lag = impact_lag(impact);
+  draw_boxer(boxers[1], lag);
+  draw_boxer(boxers[2], lag);
   draw_hit_effect(boxers[1]);
   draw_hit_effect(boxers[2]);
+  draw_impact_burst(impact);
+  if (settings.IMPACT != 0) {
+    play_impact_cues(impact);
+    duck_music_under_calls();
+  }
   if (match.play_mode == Replay) draw_input_history();
   draw_announcement();
   draw_play_mode_label();

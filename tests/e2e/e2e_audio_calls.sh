@@ -1,6 +1,6 @@
-# The game's sound through SDL's disk audio driver: the default pack's 25 sounds are made and checked; with voice and
-# effect volumes at 100 the title is silent until Enter, then the decide sound and the round-1 call follow at once;
-# with the volumes at 0 nothing is heard at all.
+# The game's sound through SDL's disk audio driver: the default pack's 27 sounds are made and checked (the calls
+# with a quarter of their energy above 1 kHz); with voice and effect volumes at 100 the title is silent until Enter,
+# then the decide sound and the round-1 call follow at once; with the volumes at 0 nothing is heard at all.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -23,7 +23,14 @@ for f in "$WORK"/sound/se/voice/*.wav "$WORK"/sound/se/attack/*.wav "$WORK"/soun
   awk -v p="$peak" -v r="$rms" -v l="$len" 'BEGIN { exit !(p >= 0.85 && p <= 0.90 && r >= 0.03 && l >= 0.05 && l <= 3) }' ||
     e2e_fail "$(basename "$f"): peak $peak, rms $rms, length $len s (wanted a -1 dBFS peak, audible, 0.05 to 3 s)"
 done
-[ "$count" = 25 ] || e2e_fail "the pack holds $count sounds, not 25"
+[ "$count" = 27 ] || e2e_fail "the pack holds $count sounds, not 27"
+# The announcer has presence: a quarter or more of every call's energy lies above 1 kHz (its consonants carry).
+for f in "$WORK"/sound/se/voice/*.wav; do
+  all=$(sox "$f" -n stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')
+  high=$(sox "$f" -n sinc 1000 stat 2>&1 | awk '/^RMS +amplitude/ {print $3}')
+  awk -v a="$all" -v h="$high" 'BEGIN { exit !(a > 0 && (h / a) ^ 2 >= 0.25) }' ||
+    e2e_fail "$(basename "$f"): only $(awk -v a="$all" -v h="$high" 'BEGIN { printf "%.0f", 100 * (h / a) ^ 2 }')% of its energy above 1 kHz"
+done
 
 e2e_start_xvfb
 RAW=(-t raw -r 44100 -e signed -b 16 -c 2)

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "sounds_effects.h"
 #include "sounds_music.h"
 #include "sounds_voice.h"
+#include "loudness.h"
 
 namespace {
 
@@ -74,8 +77,9 @@ double crossings_per_second(const snd::Mono& m) {
 TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
   struct Case { const char* name; snd::Mono (*make)(); double min_s, max_s; };
   const Case cases[] = {
-      {"jab", snd::jab, 0.1, 0.4},       {"straight", snd::straight, 0.15, 0.5}, {"hook", snd::hook, 0.2, 0.6},
+      {"jab", snd::jab, 0.1, 0.4},       {"straight", snd::straight, 0.3, 0.7}, {"hook", snd::hook, 0.2, 0.6},
       {"uppercut", snd::uppercut, 0.3, 0.8}, {"air", snd::air, 0.2, 0.6},    {"guard", snd::guard, 0.1, 0.4},
+      {"swing", snd::swing, 0.05, 0.2},  {"heavy", snd::heavy, 0.3, 1.0},
       {"down", snd::down, 0.5, 1.5},     {"cursor", snd::cursor, 0.03, 0.2},  {"decide", snd::decide, 0.3, 1.2},
   };
   for (const Case& c : cases) {
@@ -92,8 +96,9 @@ TEST(PackSounds, EffectsAreAudibleUnclippedAndOfTheirLength) {
   }
 }
 
-TEST(PackSounds, PunchesCrackUpHighAndGrowHeavierFromJabToUppercut) {
-  const snd::Mono punches[] = {snd::jab(), snd::straight(), snd::hook(), snd::uppercut()};
+TEST(PackSounds, PunchesCrackUpHighAndGrowHeavierWithTheirDamage) {
+  // Jab 140, hook 200, uppercut 240, straight 400 hit points.
+  const snd::Mono punches[] = {snd::jab(), snd::hook(), snd::uppercut(), snd::straight()};
   for (int i = 0; i < 4; i++) {
     SCOPED_TRACE(i);
     const snd::Mono& m = punches[i];
@@ -210,6 +215,65 @@ TEST(PackSounds, ANoteRunningPastTheEndOfTheLoopCarriesOnAtItsStart) {
   const float side = float(0.5 * std::cos(snd::PI / 4));
   for (size_t i : {size_t(900), size_t(999), size_t(0), size_t(199)}) EXPECT_NEAR(loop.l[i], side, 1e-6) << i;
   for (size_t i : {size_t(200), size_t(899)}) EXPECT_EQ(loop.r[i], 0.0f) << i;
+}
+
+// A volume of the pack's own option.ini ([General] KEY=percent), as a player hears the pack.
+int pack_volume(const std::string& key) {
+  std::ifstream in(std::string(KDZ_SOURCE_DIR) + "/tools/assetgen/option.ini");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + "=", 0) == 0) return std::stoi(line.substr(key.size() + 1));
+  ADD_FAILURE() << key << " is not in the pack's option.ini";
+  return 0;
+}
+
+TEST(PackSounds, PunchesStandOverTheMusicAndFollowTheirDamage) {
+  const double effects = loud::level_of_percent(pack_volume("SE_VOLUME"));
+  const double music = loud::level_of_percent(pack_volume("BGM_VOLUME"));
+  // The music at its loudest: the highest short-term loudness anywhere in either track.
+  double bed = -200;
+  for (const snd::Tune& tune : snd::tunes()) {
+    const snd::Stereo s = snd::compose(tune);
+    for (double l : loud::short_term(s, music, 0, double(s.l.size()) / snd::SAMPLE_RATE)) bed = std::max(bed, l);
+  }
+  // Over their first 100 ms, at the pack's volumes: each punch 6 dB or more over that, louder with more damage.
+  struct Punch { const char* name; snd::Mono sound; int damage; };
+  const Punch punches[] = {{"jab", snd::jab(), 140}, {"hook", snd::hook(), 200}, {"uppercut", snd::uppercut(), 240},
+                           {"straight", snd::straight(), 400}, {"heavy layer", snd::heavy(), 600}};
+  double last = -200;
+  for (const Punch& p : punches) {
+    const double l = loud::mono_lufs(p.sound, 0.1, effects);
+    EXPECT_GE(l - bed, 6.0) << p.name << ": " << l << " LUFS over music at " << bed;
+    if (p.damage <= 400) {
+      EXPECT_GT(l, last + 0.5) << p.name;
+    }
+    last = l;
+  }
+  // The heavy layer is weight, not crack: most of it below 300 Hz.
+  EXPECT_GT(loud::band_share(snd::heavy(), 0, 300), 0.5);
+  // The swing of a jab or a straight is loudest before the jab lands (3 frames, 48 ms).
+  const snd::Mono swing = snd::swing();
+  size_t loudest = 0;
+  double best = 0;
+  for (size_t at = 0; at + 441 <= swing.size(); at += 110) {
+    const double r = rms(snd::Mono(swing.begin() + long(at), swing.begin() + long(at + 441)));
+    if (r > best) best = r, loudest = at + 441;
+  }
+  EXPECT_LT(double(loudest) / snd::SAMPLE_RATE, 0.048);
+}
+
+TEST(PackSounds, MusicHoldsItsLevelAcrossTheLoopsSeamAndKeepsItsHighs) {
+  for (const snd::Tune& tune : snd::tunes()) {
+    SCOPED_TRACE(tune.name);
+    const snd::Stereo s = snd::compose(tune);
+    const double end = double(s.l.size()) / snd::SAMPLE_RATE;
+    // Three-second windows from six seconds before the seam to six after it (wrapping round as the loop plays).
+    const std::vector<double> around = loud::short_term(s, 1.0, end - 6, end + 3);
+    const auto [lo, hi] = std::minmax_element(around.begin(), around.end());
+    EXPECT_LE(*hi - *lo, 4.0);
+    // The 2 to 6 kHz band (snare, hats, shaker, the lead's edge) within 18 dB of the whole.
+    for (const snd::Mono* ch : {&s.l, &s.r}) EXPECT_GT(10 * std::log10(loud::band_share(*ch, 2000, 6000)), -18.0);
+  }
 }
 
 TEST(PackSounds, TheTwoTracksDiffer) {

@@ -84,7 +84,7 @@ TEST_F(ShellTest, IniOverlongLineIsCutAndTheNextLineStillReads) {
 TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   std::string path = write_file("option.ini",
                                 "[General]\nFULL_SCREEN=2\nBGM_VOLUME=10\nSE_VOLUME=20\nVOICE_VOLUME=30\nSHOW_FPS=1\n"
-                                "KEEP_MODEL_SIZE=1\nMODEL_PHYSICS=0\nSCENE_SCALE=75\n"
+                                "KEEP_MODEL_SIZE=1\nMODEL_PHYSICS=0\nSCENE_SCALE=75\nIMPACT=4\n"
                                 "[Gameplay]\nPLAYER1_HP=1000\nPLAYER2_HP=1500\nMOVE_CAMERA=1\nSHOW_EFFECT=3\nCPU_LEVEL=3\n");
   read_settings(path.c_str());
   EXPECT_EQ(settings.FULL_SCREEN, 2);
@@ -102,14 +102,17 @@ TEST_F(ShellTest, TheSettingsReadFromTheirSections) {
   EXPECT_EQ(settings.SHOW_EFFECT, 3);
   EXPECT_EQ(settings.CPU_LEVEL, 3);
   EXPECT_EQ(settings.KEEP_MODEL_SIZE, 1);
+  EXPECT_EQ(settings.IMPACT, 4);
 
   // The same keys in the wrong sections count for nothing; a missing file leaves every setting 0 but the models'
   // physics, which is on unless the file switches it off.
-  path = write_file("swapped.ini", "[Gameplay]\nSHOW_FPS=1\nFULL_SCREEN=1\nSCENE_SCALE=60\n[General]\nPLAYER1_HP=9\n");
+  path = write_file("swapped.ini",
+                    "[Gameplay]\nSHOW_FPS=1\nFULL_SCREEN=1\nSCENE_SCALE=60\nIMPACT=1\n[General]\nPLAYER1_HP=9\n");
   read_settings(path.c_str());
   EXPECT_EQ(settings.SHOW_FPS, 0);
   EXPECT_EQ(settings.FULL_SCREEN, 0);
   EXPECT_EQ(settings.SCENE_SCALE, 0);
+  EXPECT_EQ(settings.IMPACT, 0);
   EXPECT_EQ(start_hp(1), 0);
   settings.SE_VOLUME = 55;
   read_settings("missing.ini");

@@ -1,6 +1,8 @@
 // kdz-arena: plays many matches between the computer opponent and other players through the game's own rules, with
 // no window and no pacing, and reports how they went; any match can be written out as a replay file.
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,15 +47,15 @@ void usage(std::FILE* out) {
       "usage: kdz-arena [options] PLAYER_A PLAYER_B\n"
       "       kdz-arena [options] --table\n"
       "  Plays matches between two players through the game's rules at full speed and prints A's win rate, how the\n"
-      "  rounds ended and the mean hit points left at their ends. A plays Red in even-numbered matches and Blue in\n"
-      "  odd ones (numbered from 0).\n"
+      "  rounds ended and the mean hit points left at their ends; the brackets hold the 95%% (Wilson) interval of\n"
+      "  A's share of wins. A plays Red in even-numbered matches and Blue in odd ones (numbered from 0).\n"
       "Players: cpu1 cpu2 cpu3 (the computer: beginner, middle, strong), idle, mashN (a random punch on N per cent\n"
       "  of frames), jab straight hook uppercut (that key tapped on every other frame), hold-jab hold-straight\n"
       "  hold-hook hold-uppercut (a pad button held), quick (a human who answers 12 frames after what it sees),\n"
       "  stdio (a program on standard input and output; see below).\n"
       "Options:\n"
       "  --matches N       matches per pairing (default 300)\n"
-      "  --seed S          first match's seed (default 1); match k uses S + k\n"
+      "  --seed S          the run's seed (default 1); match k's generators come from S and k, mixed apart\n"
       "  --hp RED BLUE     starting hit points (default 1000 1000)\n"
       "  --save K FILE     write match K (from 0) as a replay file, playable by kdz-replay and the game's P\n"
       "  --table           the standard pairings, one line each\n"
@@ -61,6 +63,33 @@ void usage(std::FILE* out) {
       "  frame F phase PHASE pf N timer T wins R B | red STATE SF HP/START | blue STATE SF HP/START\n"
       "  and reads one line back: any of the letters U J S H (uppercut, jab, straight, hook), or nothing.\n"
       "  Report lines go to standard error while a stdio player plays.\n");
+}
+
+// SplitMix64's output function: every input bit reaches every output bit.
+uint64_t mix64(uint64_t z) {
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// Match k's seed: the run's seed and the match number mixed apart, so no two matches share a stretch of draws.
+uint64_t match_seed(uint64_t seed, long k) {
+  return mix64(mix64(seed ^ 0x243F6A8885A308D3ull) ^ mix64(static_cast<uint64_t>(k) + 0x13198A2E03707344ull));
+}
+
+// The 95% Wilson interval of a share of n, in per cent.
+void wilson(long hits, long n, double* lo, double* hi) {
+  if (n <= 0) {
+    *lo = 0;
+    *hi = 100;
+    return;
+  }
+  const double z = 1.959963984540054, p = static_cast<double>(hits) / static_cast<double>(n);
+  const double nn = static_cast<double>(n), d = 1 + z * z / nn;
+  const double centre = (p + z * z / (2 * nn)) / d;
+  const double half = z * std::sqrt(p * (1 - p) / nn + z * z / (4 * nn * nn)) / d;
+  *lo = 100.0 * std::max(0.0, centre - half);
+  *hi = 100.0 * std::min(1.0, centre + half);
 }
 
 bool parse_long(const char* text, long* out) {
@@ -85,7 +114,7 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
   scene = Battle;
   start_match(Versus);
   for (int side = 1; side <= 2; side++) {
-    const uint64_t side_seed = seed * 0x9E3779B97F4A7C15ull + static_cast<uint64_t>(side);
+    const uint64_t side_seed = mix64(seed + static_cast<uint64_t>(side) * 0x9E3779B97F4A7C15ull);
     start_opponent(side, by_side[side]->kind == PlayerComputer ? by_side[side]->level : 0, side_seed);
     start_script(scripts[side], side_seed ^ 0xA5A5A5A5ull);
   }
@@ -137,25 +166,38 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
   return true;
 }
 
-bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, std::FILE* out) {
-  Tally t;
+// Plays one pairing's matches into `t`; false when a match did not finish.
+bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, Tally& t) {
   for (long k = 0; k < opt.matches; k++) {
     const int a_side = k % 2 == 0 ? 1 : 2;
-    if (!play_match(a, b, a_side, opt.seed + static_cast<uint64_t>(k), opt, t, k == opt.save_match)) {
+    if (!play_match(a, b, a_side, match_seed(opt.seed, k), opt, t, k == opt.save_match)) {
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
                    b.name.c_str());
       return false;
     }
   }
+  return true;
+}
+
+void print_pairing(const std::string& a, const std::string& b, const Tally& t, std::FILE* out) {
   const double m = t.matches > 0 ? static_cast<double>(t.matches) : 1.0;
   const double r = t.rounds > 0 ? static_cast<double>(t.rounds) : 1.0;
+  double lo = 0, hi = 0;
+  wilson(t.a_wins, t.matches, &lo, &hi);
   std::fprintf(out,
-               "%-8s vs %-13s matches %4ld  A wins %5.1f%%  B wins %5.1f%%  draws %4.1f%% | rounds %5ld: KO A %5ld"
-               "  KO B %5ld  double KO %3ld  time-up A %4ld  B %4ld  both %4ld | mean hp left A %4.0f  B %4.0f\n",
-               a.name.c_str(), b.name.c_str(), t.matches, 100.0 * t.a_wins / m, 100.0 * t.b_wins / m,
+               "%-8s vs %-13s matches %4ld  A wins %5.1f%% [%5.1f, %5.1f]  B wins %5.1f%%  draws %4.1f%% | rounds %5ld:"
+               " KO A %5ld  KO B %5ld  double KO %3ld  time-up A %4ld  B %4ld  both %4ld | mean hp left A %4.0f"
+               "  B %4.0f\n",
+               a.c_str(), b.c_str(), t.matches, 100.0 * t.a_wins / m, lo, hi, 100.0 * t.b_wins / m,
                100.0 * t.draws / m, t.rounds, t.ko_a, t.ko_b, t.double_ko, t.time_a, t.time_b, t.time_both,
                t.hp_a / r, t.hp_b / r);
   std::fflush(out);
+}
+
+bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, std::FILE* out) {
+  Tally t;
+  if (!play_pairing(a, b, opt, t)) return false;
+  print_pairing(a.name, b.name, t, out);
   return true;
 }
 

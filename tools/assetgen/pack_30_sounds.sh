@@ -11,8 +11,8 @@ gen="$build/tools/assetgen/sounds/kdz-gen-sounds"
 stamp="$se/.sounds.stamp"
 mkdir -p "$se/voice" "$se/attack" "$se/select"
 
-effects="attack/jab attack/straight attack/hook attack/uppercut attack/air attack/guard attack/down select/cursor
-select/decide"
+effects="attack/jab attack/straight attack/hook attack/uppercut attack/air attack/swing attack/heavy attack/guard
+attack/down select/cursor select/decide"
 all_there() {
   local f
   for f in $effects; do [ -f "$se/$f.wav" ] || return 1; done

@@ -34,12 +34,13 @@ Mono impact(const Impact& p) {
   return out;
 }
 
-// The punches, light to heavy: the crack moves down from about 3.4 kHz to 1.4 kHz and lasts longer, the knock
-// drops from a high tick to a woody knock, and the thump grows deeper, longer and louder.
-Mono jab() { return impact({0.20, 2700, 0.030, 1.0, 2300, 0.025, 0.35, 240, 130, 0.07, 0.45, 1.3, 11}); }
-Mono straight() { return impact({0.28, 2300, 0.045, 1.0, 1600, 0.035, 0.40, 210, 95, 0.12, 0.65, 1.6, 12}); }
-Mono hook() { return impact({0.36, 1750, 0.060, 1.8, 1150, 0.050, 0.60, 180, 75, 0.18, 0.70, 1.9, 13}); }
-Mono uppercut() { return impact({0.50, 1250, 0.090, 2.2, 3600, 0.035, 0.50, 160, 55, 0.26, 0.80, 2.3, 14}); }
+// The punches, weighted like the damage they deal (jab 140, hook 200, uppercut 240, straight 400): the crack moves
+// down from about 3 kHz to 1.3 kHz, the knock drops from a high tick to a woody knock, and the thump grows deeper,
+// longer and louder, the straight's the deepest, driven hardest into the clipper. The jab stays a clear snap.
+Mono jab() { return impact({0.20, 2900, 0.035, 1.2, 2400, 0.030, 0.40, 260, 140, 0.07, 0.45, 1.6, 11}); }
+Mono hook() { return impact({0.30, 1750, 0.060, 1.4, 1150, 0.050, 0.60, 200, 85, 0.14, 0.60, 1.7, 13}); }
+Mono uppercut() { return impact({0.40, 1250, 0.070, 1.6, 3600, 0.035, 0.50, 170, 65, 0.20, 0.75, 2.0, 14}); }
+Mono straight() { return impact({0.50, 2200, 0.080, 2.0, 1600, 0.050, 0.50, 150, 48, 0.30, 1.10, 3.0, 12}); }
 
 // A fist sweeping up through the air: band-passed noise whose centre rises and falls, swelling and fading.
 Mono air() {
@@ -55,6 +56,44 @@ Mono air() {
     out[i] = float(b * swell);
   }
   fade_ends(out, 0.005, 0.02);
+  normalise(out);
+  return out;
+}
+
+// A quick straight punch cutting the air: a short hiss whose band rises as the fist speeds up, loudest about 30 ms in
+// (a jab lands 48 ms after it starts), gone by 120 ms.
+Mono swing() {
+  Mono out(samples(0.12));
+  Noise noise(23);
+  Svf band(900, 1.8);
+  for (size_t i = 0; i < out.size(); i++) {
+    const double t = double(i) / SAMPLE_RATE;
+    band.set(900 + 2600 * std::min(1.0, t / 0.035), 1.8);
+    float b = 0;
+    band.run(noise.next(), &b);
+    const double swell = t < 0.03 ? std::pow(t / 0.03, 1.5) : decay(t - 0.03, 0.09);
+    out[i] = float(b * swell);
+  }
+  fade_ends(out, 0.002, 0.01);
+  normalise(out);
+  return out;
+}
+
+// The weight under a counter or a knock-down, laid over the punch: a deep boom that drops in pitch and a muffled
+// crunch of the body taking it.
+Mono heavy() {
+  Mono out(samples(0.60));
+  Noise noise(51);
+  LowPass crunch(900), crunch2(900);
+  double phase = 0;
+  for (size_t i = 0; i < out.size(); i++) {
+    const double t = double(i) / SAMPLE_RATE;
+    phase += 2 * PI * (34 + 70 * std::exp(-t / 0.05)) / SAMPLE_RATE;
+    const double boom = std::sin(phase) * decay(t, 0.5) * rise(t, 0.002);
+    const double body = crunch2.run(crunch.run(noise.next())) * decay(t, 0.12) * 5.0;
+    out[i] = float(std::tanh(2.2 * (boom + body)));
+  }
+  fade_ends(out, 0.001, 0.05);
   normalise(out);
   return out;
 }

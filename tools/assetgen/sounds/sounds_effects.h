@@ -1,5 +1,6 @@
-// The effect sounds of the default pack: four punch impacts, each with its own colour and the heavy ones heavier,
-// the uppercut's swing of air, the guard's dull block, a body falling on the canvas, the menu blip and chime.
+// The effect sounds of the default pack: four punch impacts, each with its own colour and as heavy as its damage,
+// the swings of the punches, the deep layer of counters and knock-downs, the guard's dull block, a body falling on
+// the canvas, the menu blip and chime.
 #pragma once
 #include "sounds_dsp.h"
 
@@ -28,7 +29,9 @@ Mono jab();       // a quick bright snap
 Mono straight();  // a harder crack with more body behind it
 Mono hook();      // a round, woody smack with a longer thump
 Mono uppercut();  // the heaviest: a crunching double crack over a deep thump
-Mono air();       // a fist sweeping up through the air
+Mono air();       // a fist sweeping up through the air (the uppercut's and the hook's swing)
+Mono swing();     // a fist cutting the air, short (the jab's and the straight's swing)
+Mono heavy();     // the deep layer under a counter or a knock-down
 Mono guard();     // glove on glove: a dull padded block
 Mono down();      // a body falling on the canvas
 Mono cursor();    // a short bright blip

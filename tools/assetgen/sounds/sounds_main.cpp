@@ -32,7 +32,8 @@ int effects(const std::string& dir) {
   mkdir((dir + "/select").c_str(), 0755);
   bool ok = put(dir + "/attack/jab.wav", snd::jab()) && put(dir + "/attack/straight.wav", snd::straight()) &&
             put(dir + "/attack/hook.wav", snd::hook()) && put(dir + "/attack/uppercut.wav", snd::uppercut()) &&
-            put(dir + "/attack/air.wav", snd::air()) && put(dir + "/attack/guard.wav", snd::guard()) &&
+            put(dir + "/attack/air.wav", snd::air()) &&
+            put(dir + "/attack/swing.wav", snd::swing()) && put(dir + "/attack/heavy.wav", snd::heavy()) && put(dir + "/attack/guard.wav", snd::guard()) &&
             put(dir + "/attack/down.wav", snd::down()) && put(dir + "/select/cursor.wav", snd::cursor()) &&
             put(dir + "/select/decide.wav", snd::decide());
   return ok ? 0 : 1;

@@ -37,10 +37,25 @@ Mono snare(uint32_t seed) {
 Mono hat(uint32_t seed, double length) {
   Mono out(samples(length));
   Noise noise(seed);
-  HighPass hp(7000), hp2(7000);
+  HighPass hp(4500), hp2(4500);
   for (size_t i = 0; i < out.size(); i++) {
     const double t = double(i) / SAMPLE_RATE;
     out[i] = float(hp2.run(hp.run(noise.next())) * decay(t, length));
+  }
+  fade_ends(out, 0.0005, 0.005);
+  return out;
+}
+
+// A shaker: a short burst of noise in the 3 to 5 kHz band, the grain that keeps the top of the mix alive.
+Mono shaker(uint32_t seed) {
+  Mono out(samples(0.07));
+  Noise noise(seed);
+  Svf band(4000, 1.2);
+  for (size_t i = 0; i < out.size(); i++) {
+    const double t = double(i) / SAMPLE_RATE;
+    float b = 0;
+    band.run(noise.next(), &b);
+    out[i] = float(b * rise(t, 0.006) * decay(t, 0.07));
   }
   fade_ends(out, 0.0005, 0.005);
   return out;
@@ -66,7 +81,7 @@ Mono bass(double hz, double length) {
 // A pulse lead with a second voice a little detuned, vibrato growing in after the attack.
 Mono lead(double hz, double length) {
   Mono out(samples(length + 0.08));
-  LowPass tone(3200), tone2(3200);
+  LowPass tone(5500), tone2(5500);
   double p1 = 0, p2 = 0;
   for (size_t i = 0; i < out.size(); i++) {
     const double t = double(i) / SAMPLE_RATE;
@@ -86,7 +101,7 @@ Mono lead(double hz, double length) {
 // A soft chord of detuned saws, swelling in and out over its length.
 Mono pad(const std::vector<double>& hz, double length) {
   Mono out(samples(length));
-  LowPass tone(1400), tone2(1400);
+  LowPass tone(2400), tone2(2400);
   std::vector<double> phase(hz.size() * 2, 0.0);
   for (size_t i = 0; i < out.size(); i++) {
     const double u = double(i) / double(out.size());
@@ -123,17 +138,19 @@ void place(Stereo& mix, const Mono& note, double start, double gain, double pan)
   }
 }
 
+// The loop runs from the build straight back into the intro, so the intro already carries the beat, the bass and the
+// pads, and the build rises only a little above it: the level holds across the seam.
 Section section_of(int bar, int bars) {
   const int from_end = bars - bar;
-  if (bar < 4) return {true, false, true, true, false, false, false, false, 0.5};              // intro: beat, bass
+  if (bar < 4) return {true, true, true, true, false, false, true, false, 0.8};                // intro: no lead yet
   if (from_end <= 4) {                                                                          // build to the top
-    return {true, true, true, true, false, false, false, true, 0.55 + 0.15 * (4 - from_end)};
+    return {true, true, true, true, false, false, false, true, 0.7 + 0.05 * (4 - from_end)};
   }
-  if (from_end <= 8) return {false, false, true, true, false, true, true, false, 0.4};          // breakdown
+  if (from_end <= 8) return {false, false, true, true, false, true, true, false, 0.45};         // breakdown
   const int part = ((bar - 4) / 8) % 3;
-  if (part == 0) return {true, true, true, true, true, false, false, false, 0.75};              // verse
+  if (part == 0) return {true, true, true, true, true, false, false, false, 0.8};               // verse
   if (part == 1) return {true, true, true, true, false, true, true, false, 1.0};                // lift
-  return {true, true, true, true, true, false, true, false, 0.85};                              // verse with pads
+  return {true, true, true, true, true, false, true, false, 0.9};                               // verse with pads
 }
 
 Stereo compose(const Tune& tune) {
@@ -141,7 +158,7 @@ Stereo compose(const Tune& tune) {
   const size_t length = samples(tune.bars * bar_s);
   Stereo mix{Mono(length, 0.0f), Mono(length, 0.0f)};
   const Mono k = kick(), s1 = snare(tune.seed), s2 = snare(tune.seed + 1);
-  const Mono closed = hat(tune.seed + 2, 0.045), open = hat(tune.seed + 3, 0.22);
+  const Mono closed = hat(tune.seed + 2, 0.045), open = hat(tune.seed + 3, 0.22), shake = shaker(tune.seed + 4);
   const int bass_line[8] = {0, 0, 12, 0, 0, 12, 0, 7};
   const double haas = 0.013;  // the right-hand double of the lead and pads comes this much later: width, not echo
 
@@ -166,9 +183,12 @@ Stereo compose(const Tune& tune) {
         if (into >= 2 || st % 2 == 0)
           place(mix, st % 2 ? s2 : s1, t0 + st * six, (0.2 + 0.08 * into + 0.01 * st) * g, -0.7 + 0.09 * st);
     }
-    if (sec.hats)
+    if (sec.hats) {
       for (int e = 0; e < 8; e++)
-        place(mix, e % 2 ? open : closed, t0 + e * 2 * six, (e % 2 ? 0.16 : 0.22) * g, e % 2 ? 0.9 : -0.8);
+        place(mix, e % 2 ? open : closed, t0 + e * 2 * six, (e % 2 ? 0.24 : 0.32) * g, e % 2 ? 0.9 : -0.8);
+      for (int st = 0; st < 16; st++)  // the shaker on every sixteenth, accented on the off-beats
+        place(mix, shake, t0 + st * six, (st % 4 == 2 ? 0.9 : 0.55) * g, st % 2 ? 0.5 : -0.5);
+    }
     if (sec.bass) {
       const bool long_notes = !sec.kick;
       for (int e = 0; e < (long_notes ? 2 : 8); e++) {

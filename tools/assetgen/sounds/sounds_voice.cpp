@@ -74,10 +74,11 @@ Mono trim(const Mono& in, int rate, double margin) {
 Mono announcer(const Mono& spoken, int rate) {
   // Deeper and a touch slower, like a big voice over the arena speakers.
   Mono v = slow_down(trim(spoken, rate, 0.01), rate, 1.18);
-  // Fuller: lift the chest below about 250 Hz, take the fizz off the top, clear the rumble.
-  LowPass chest(250), top(7000);
-  HighPass rumble(60);
-  for (float& x : v) x = top.run(rumble.run(x + 0.8f * chest.run(x)));
+  // Fuller and clear: a little chest below about 250 Hz, a strong lift of the presence above 1.2 kHz where the
+  // consonants are (so the call cuts through the music and the blows), the fizz off the very top, no rumble.
+  LowPass chest(250), top(9000);
+  HighPass rumble(90), presence(1200), presence2(1200);
+  for (float& x : v) x = top.run(rumble.run(x + 0.3f * chest.run(x) + 3.4f * presence2.run(presence.run(x))));
   normalise(v, 1.0);
   // Louder: drive into a soft clipper, the way a shouting announcer's mic compresses.
   for (float& x : v) x = float(std::tanh(3.0 * x) / std::tanh(3.0));
