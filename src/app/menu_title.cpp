@@ -78,7 +78,10 @@ void run_title_screen() {
     title_menu.on_title = 1;
   }
   const MenuKeys keys = read_menu_keys();
+  const int32_t was = title_menu.cursor;
   title_menu.cursor = move_cursor(title_menu.cursor, keys.move, TITLE_ENTRIES);
+  // A player moving through the menu is not idle: the demonstration waits (a key that moves nothing still counts).
+  const bool busy = title_menu.cursor != was || keys.pick != 0;
   TitleStart picked = TitleStay;
   if (keys.pick != 0) {
     picked = entry_start(title_menu.cursor);
@@ -97,6 +100,8 @@ void run_title_screen() {
   if (started != TitleStay) {
     start_players(started);
     title_menu.on_title = 0;
+  } else if (busy) {
+    idle_frames = 0;
   }
   draw_title_menu();
 }

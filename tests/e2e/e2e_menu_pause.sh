@@ -26,7 +26,7 @@ e2e_wait_frames $((n2 + 60))
 e2e_screenshot "$WORK/resumed.png"
 [ "$(panel "$WORK/resumed.png")" -lt 1000 ] || e2e_fail "the pause panel stayed after resuming"
 # BACK TO TITLE from the pause.
-e2e_key p Down Return
+for k in p Down Return; do e2e_key "$k"; sleep 0.3; done  # one press a frame, on a slow machine too
 sleep 0.4
 [ "$(e2e_battle_shown)" = 0 ] || e2e_fail "BACK TO TITLE did not return to the title"
 n3=$(e2e_frames)

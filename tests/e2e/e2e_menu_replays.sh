@@ -8,7 +8,7 @@ REPLAY_TOOL="$BUILD/tools/replay/kdz-replay"
 RECORD="$WORK/replay/replay_data.dat"
 e2e_start_xvfb
 printf '[General]\nREPLAY_KEEP=5\n' >> "$WORK/option.ini"
-e2e_start_game 120
+e2e_start_game 300
 e2e_wait_window
 sleep 0.5
 read -r X Y < <(e2e_window_origin)
@@ -36,7 +36,7 @@ kept=$("$REPLAY_TOOL" "$WORK/replay/library_000001.dat" | grep -E '^(round|match
 echo "$kept" | grep -q '^match' || e2e_fail "kdz-replay gave no match line: $kept"
 
 # REPLAYS (the seventh entry): BACK and three rows, the fourth row empty.
-for k in 1 2 3 4 5 6; do e2e_key Down; done
+for k in 1 2 3 4 5 6; do e2e_key Down; sleep 0.3; done  # one press a frame, on a slow machine too
 e2e_key Return
 sleep 0.4
 e2e_screenshot "$WORK/list.png"
@@ -46,7 +46,8 @@ for row in 1 2 3; do
 done
 [ "$(row_ink 4)" -eq 0 ] || e2e_fail "a fourth row is listed"
 # The first match is the oldest, the last row.
-e2e_key Down Down Down Return
+for k in 1 2 3; do e2e_key Down; sleep 0.3; done
+e2e_key Return
 sleep 0.5
 [ "$(e2e_battle_shown)" = 1 ] || e2e_fail "the kept match did not play"
 e2e_key r

@@ -6,7 +6,7 @@ e2e_init "$@"
 RECORD="$WORK/replay/replay_data.dat"
 e2e_start_xvfb
 E2E_WAIT_SECONDS=30
-e2e_start_game 120
+e2e_start_game 300
 e2e_wait_window
 sleep 0.5
 read -r X Y < <(e2e_window_origin)
@@ -25,12 +25,27 @@ done
 ink=$(e2e_count_colour "$WORK/title.png" "$X" "$Y" 120 20 000000)
 [ "${ink:-0}" -eq 0 ] || e2e_fail "the menu draws in the frame-rate overlay's corner"
 
+# wait_cursor ENTRY: until the highlight shows on ENTRY (a loaded machine may draw a frame late), 3 s at most.
+wait_cursor() {
+  local try
+  for try in $(seq 1 30); do
+    e2e_screenshot "$WORK/moved.png"
+    [ "$(count_yellow "$WORK/moved.png" "$1")" -gt 40 ] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# down_to ENTRY: Down once per step, each step seen on screen (two presses within one slow frame count as one).
+down_to() {
+  local k
+  for k in $(seq 1 "$1"); do
+    e2e_key Down
+    wait_cursor "$k" || e2e_fail "the cursor is not on entry $k after $k downs"
+  done
+}
 # play_entry DOWNS: moves the cursor down DOWNS times and picks; the battle must show and the record grow.
 play_entry() {
-  local k
-  for k in $(seq 1 "$1"); do e2e_key Down; done
-  e2e_screenshot "$WORK/moved.png"
-  [ "$(count_yellow "$WORK/moved.png" "$1")" -gt 40 ] || e2e_fail "the cursor is not on entry $1 after $1 downs"
+  down_to "$1"
   e2e_key Return
   sleep 0.4
   [ "$(e2e_battle_shown)" = 1 ] || e2e_fail "entry $1 did not start a battle"
@@ -40,8 +55,7 @@ back_to_title() {
   e2e_key r
   sleep 0.4
   [ "$(e2e_battle_shown)" = 0 ] || e2e_fail "R did not return to the title"
-  e2e_screenshot "$WORK/back.png"
-  [ "$(count_yellow "$WORK/back.png" 0)" -gt 40 ] || e2e_fail "the cursor is not back on VERSUS"
+  wait_cursor 0 || e2e_fail "the cursor is not back on VERSUS"
 }
 # sides: "RED BLUE" nibbles seen in the record: 1 where a side pressed anything.
 sides() {
@@ -61,12 +75,12 @@ back_to_title
 want=("" "0 1" "1 0" "1 1")
 for entry in 1 2 3; do
   play_entry "$entry"
-  e2e_wait_frames 500
+  e2e_wait_frames 400
   back_to_title
   [ "$(sides)" = "${want[$entry]}" ] || e2e_fail "entry $entry recorded presses on sides $(sides), not ${want[$entry]}"
 done
 # The level entry: picking it changes its line and starts nothing.
-for k in 1 2 3 4; do e2e_key Down; done
+down_to 4
 e2e_screenshot "$WORK/level1.png"
 e2e_key Return
 sleep 0.3
@@ -75,14 +89,18 @@ e2e_screenshot "$WORK/level2.png"
 line4() { convert "$1" -crop 280x24+$((X + 510))+$((Y + 96 + 28 * 4)) +repage rgb:- | md5sum; }
 [ "$(line4 "$WORK/level1.png")" != "$(line4 "$WORK/level2.png")" ] || e2e_fail "the level line did not change when picked"
 # WATCH LAST MATCH (one more down from the level entry): the computer's match plays back; Enter leaves it.
-e2e_key Down Return
+e2e_key Down
+wait_cursor 5 || e2e_fail "the cursor is not on WATCH LAST MATCH"
+e2e_key Return
 sleep 0.4
 [ "$(e2e_battle_shown)" = 1 ] || e2e_fail "WATCH LAST MATCH did not play the record"
 e2e_key Return
 sleep 0.4
 [ "$(e2e_battle_shown)" = 0 ] || e2e_fail "Enter did not leave the replay"
 # QUIT, the last entry: the game ends cleanly.
-for k in 1 2 3 4 5 6 7 8; do e2e_key Down; done
+wait_cursor 0 || e2e_fail "the cursor is not back on VERSUS after the replay"
+down_to 6
+for k in 1 2 3; do e2e_key Down; sleep 0.3; done  # the cursor stops on the last entry
 e2e_key Return
 e2e_wait_exit 10
 [ "$GAME_RC" = 0 ] || e2e_fail "exit code $GAME_RC after QUIT"

@@ -117,6 +117,15 @@ TEST_F(Menus, TheCursorMovesOnAPadAndEveryReturnToTheTitlePutsItBackOnVersus) {
   EXPECT_EQ(sounds("sound/se/select/cursor.wav"), 1);
   tap_keys({KEY_R});
   ASSERT_EQ(scene, Title);
+  // Moving through the menu holds the demonstration off; a key that moves nothing does not.
+  idle_frames = 899;
+  tap_keys({DOWN});
+  EXPECT_EQ(idle_frames, 0);
+  tap_keys({UP});
+  idle_frames = 500;
+  tap_keys({UP});
+  EXPECT_EQ(idle_frames, 502) << "up at the top moves nothing (the tap's frame and the one after it count)";
+  EXPECT_EQ(scene, Title);
   // Back on the title, Enter is a versus start for two players again.
   tap_keys({ENTER});
   ASSERT_EQ(scene, Battle);
