@@ -29,7 +29,8 @@ struct BoxerCue {
 };
 
 // The cue table. A punch sounds for the boxer who takes it, when the reaction begins; only the uppercut's swing sounds
-// for the boxer who throws it. "down" comes at a fixed frame of each knock-down (and of the long uppercut reaction).
+// for the boxer who throws it. "down" comes at a fixed frame of each knock-down (and of the long uppercut reaction):
+// the frame the pack's motion lands the body on the canvas, each fall as slow as a body falls.
 constexpr BoxerCue CUES[] = {
     {HitByJab, 0, SND_JAB},           {DownByJab, 0, SND_JAB},
     {HitByStraight, 0, SND_STRAIGHT}, {DownByStraight, 0, SND_STRAIGHT},
@@ -37,10 +38,10 @@ constexpr BoxerCue CUES[] = {
     {HitByUppercut, 0, SND_UPPERCUT}, {DownByUppercut, 0, SND_UPPERCUT},
     {Uppercut, 0, SND_AIR},
     {GuardLight, 0, SND_GUARD},       {GuardHeavy, 0, SND_GUARD},
-    {DownByJab, 50, SND_DOWN},
-    {DownByStraight, 15, SND_DOWN},
-    {DownByHook, 64, SND_DOWN},
-    {HitByUppercut, 57, SND_DOWN},    {DownByUppercut, 57, SND_DOWN},
+    {DownByJab, 66, SND_DOWN},
+    {DownByStraight, 44, SND_DOWN},
+    {DownByHook, 72, SND_DOWN},
+    {HitByUppercut, 57, SND_DOWN},    {DownByUppercut, 74, SND_DOWN},
 };
 
 BoxerModel& model_of(int side) { return boxer_models[(side == 2) ? 2 : 1]; }

@@ -2,6 +2,7 @@
 #include "match/snapshot.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "boxer/boxer_model.h"
 #include "replay/replay.h"
@@ -46,6 +47,39 @@ void add_boxer(RuleHash& h, const Boxer& b) {
   h.add(b.critical_timer);
 }
 
+void add_sight(RuleHash& h, const Sight& s) {
+  for (int32_t v : {s.phase, s.phase_frame, s.round_timer, s.wins[1], s.wins[2], s.start_hp[1], s.start_hp[2]}) h.add(v);
+  for (int side = 1; side <= 2; side++)
+    for (int32_t v : {s.boxer[side].state, s.boxer[side].state_frame, s.boxer[side].hp}) h.add(v);
+}
+
+// Everything the opponent's next requests follow from.
+void add_opponent(RuleHash& h, const Opponent& o) {
+  h.add(o.side);
+  h.add(o.level);
+  h.add(o.random, 8);
+  h.add(static_cast<uint64_t>(o.frame), 8);
+  for (int i = 0; i < OPPONENT_MEMORY; i++) {
+    add_sight(h, o.seen[i]);
+    h.add(uint64_t{o.pressed[i]}, 1);
+  }
+  h.add(o.pending_count);
+  for (int i = 0; i < o.pending_count && i < OPPONENT_PENDING; i++) {
+    h.add(o.pending[i].state);
+    h.add(static_cast<uint64_t>(o.pending[i].began), 8);
+    h.add(static_cast<uint64_t>(o.pending[i].noticed), 8);
+  }
+  for (int32_t v : {o.view.state, o.view.error, o.view.id, o.changes, o.decided_view, o.decided_free, o.hook_guess}) h.add(v);
+  h.add(static_cast<uint64_t>(o.view.began), 8);
+  h.add(static_cast<uint64_t>(o.decided_turn), 8);
+  const OpponentNotes& n = o.notes;
+  for (int i = 0; i < OPPONENT_CHOICES; i++) {
+    h.add(n.reply[i]);
+    h.add(n.follow[i]);
+  }
+  for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_punches, n.his_hooks, n.his_hooks_met}) h.add(v);
+}
+
 }  // namespace
 
 void save_rules(RuleSnapshot& out) {
@@ -59,6 +93,7 @@ void save_rules(RuleSnapshot& out) {
     const BoxerModel& m = boxer_models[side];
     out.motions[side] = MotionSnapshot{m.motion, m.anim_time, m.anim_total, m.shown_time};
   }
+  for (int side = 0; side < 3; side++) out.opponents[side] = opponents[side];
 }
 
 void restore_rules(const RuleSnapshot& in) {
@@ -75,6 +110,7 @@ void restore_rules(const RuleSnapshot& in) {
     m.anim_total = in.motions[side].anim_total;
     m.shown_time = in.motions[side].shown_time;
   }
+  for (int side = 0; side < 3; side++) opponents[side] = in.opponents[side];
 }
 
 uint64_t hash_rules() {
@@ -90,5 +126,8 @@ uint64_t hash_rules() {
   add_boxer(h, boxers[1]);
   add_boxer(h, boxers[2]);
   h.add(uint64_t{replay_byte}, 1);
+  // Only where the computer plays, so a match between players hashes as it always has.
+  for (int side = 1; side <= 2; side++)
+    if (computer_plays(side)) add_opponent(h, opponents[side]);
   return h.value;
 }

@@ -5,10 +5,12 @@
 // input history, the scene) and what the rules drive on screen that is stepped with them (the camera's shot and both
 // boxers' motion times). Sparks, sound cues and announcements are not saved: they are drawn afresh from the boxers'
 // states and the phase, so a restored battle draws what its records say. Files, music and loaded assets are outside
-// the rules and are not saved.
+// the rules and are not saved. The computer opponents (their memory and generators) are saved with the rules, since
+// their next requests follow from them, and hashed while the computer plays a side.
 #pragma once
 #include <cstdint>
 
+#include "ai/opponent.h"
 #include "boxer/boxer.h"
 #include "match/match.h"
 #include "match/title.h"
@@ -31,10 +33,12 @@ struct RuleSnapshot {
   Scene scene;                  // Battle, or Title once the battle has been left
   CameraShot camera_shot;       // the running shot and this frame's view
   MotionSnapshot motions[3];    // [1] Red, [2] Blue
+  Opponent opponents[3];        // the computer players by side, [0] not used
 };
 
 void save_rules(RuleSnapshot& out);
 void restore_rules(const RuleSnapshot& in);
-// A 64-bit FNV-1a hash of the rules alone (the match, both boxers and the replay byte), taken field by field, so equal
-// rules give equal hashes on every machine that runs the same build.
+// A 64-bit FNV-1a hash of the rules alone (the match, both boxers and the replay byte, and a computer opponent's
+// memory and generator where one plays), taken field by field, so equal rules give equal hashes on every machine that
+// runs the same build.
 uint64_t hash_rules();

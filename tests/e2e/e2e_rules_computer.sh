@@ -11,7 +11,7 @@ e2e_start_xvfb
 E2E_WAIT_SECONDS=30
 # Red falls to one hook or seven guarded punches; the strongest computer plays Blue.
 e2e_write_ini PLAYER1_HP=100 PLAYER2_HP=1000
-echo "CPU_LEVEL=3" >> "$WORK/option.ini"
+echo "CPU_LEVEL=5" >> "$WORK/option.ini"
 e2e_start_game 110
 e2e_wait_window
 

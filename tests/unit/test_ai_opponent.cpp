@@ -1,10 +1,15 @@
-// The computer opponent: it never answers a punch sooner than its level's delay, it plays its side through the
-// same requests a player has (recorded like a player's), it is determined by its seed alone, and its picture of
-// its own boxer follows the state rules.
+// The computer opponent: it never answers a punch sooner than its level's reaction floor and its answers spread as
+// its level's reaction times do, it plays its side through the same requests a player has (recorded like a
+// player's), it is determined by its seed alone, its state steps back exactly with the rules, and its picture of its
+// own boxer follows the state rules.
 #include <cstring>
+
+#include <algorithm>
+#include <set>
 
 #include "ai/opponent.h"
 #include "audio/music.h"
+#include "match/snapshot.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -49,9 +54,8 @@ TEST_F(Opponent_, NoLevelAnswersAPunchSoonerThanItsDelay) {
   // Two runs that differ only in one punch Red starts from its guard on frame s: until frame s + delay the
   // computer must press exactly the same, whatever the punch, the level or the moment.
   constexpr int64_t INTRO = 181;
-  int answered_at_delay = 0;
   for (int32_t level = 1; level <= OPPONENT_LEVELS; level++) {
-    const int32_t delay = OPPONENT_LEVEL[level].delay;
+    const int32_t delay = OPPONENT_LEVEL[level].react_floor;
     ASSERT_GE(delay, 10);
     for (int32_t action = ActionJab; action <= ActionUppercut; action++) {
       for (int64_t s = INTRO + 20; s < INTRO + 1400; s += 97) {
@@ -64,14 +68,94 @@ TEST_F(Opponent_, NoLevelAnswersAPunchSoonerThanItsDelay) {
         ASSERT_EQ(quiet.size(), punched.size());
         for (int64_t k = 1; k < s + delay && k <= static_cast<int64_t>(quiet.size()); k++)
           ASSERT_EQ(quiet[k - 1], punched[k - 1]) << "the computer answered on frame " << k;
-        // The strongest meets a hook on the first frame it may: an uppercut exactly `delay` frames after it.
-        if (level == OPPONENT_LEVELS && action == ActionHook && punched[s + delay - 1] == REQUEST_UPPERCUT &&
-            quiet[s + delay - 1] == 0)
-          answered_at_delay++;
       }
     }
   }
-  EXPECT_GT(answered_at_delay, 0) << "the strongest should answer hooks on its delay, not later";
+}
+
+TEST_F(Opponent_, ItsAnswersSpreadAsItsLevelsReactionTimes) {
+  // The screen it is shown: late in a round it leads (so it starts nothing of its own), its own boxer in guard, the
+  // other side getting up from an uppercut, then that side's own uppercut, which leaves an opening a straight can
+  // take at any time.
+  for (int32_t level = 1; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    const OpponentLevel& L = OPPONENT_LEVEL[level];
+    std::vector<int32_t> reactions;
+    for (uint64_t seed = 1; seed <= 600; seed++) {
+      reset_opponents();
+      start_opponent(2, level, seed * 0x9E3779B97F4A7C15ull);
+      Opponent o = opponents[2];
+      Sight sight{};
+      sight.phase = Fight;
+      sight.round_timer = 300;
+      for (int side = 1; side <= 2; side++) sight.start_hp[side] = 1000;
+      const int64_t start = 60 + static_cast<int64_t>(seed % 37);  // the step that starts the uppercut
+      const int64_t floored = start - 50;                           // the step that put it down
+      for (int64_t k = 1; k <= start + 60; k++) {
+        sight.phase_frame = static_cast<int32_t>(k);
+        sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(k), 1000};
+        sight.boxer[1] = k > start     ? SeenBoxer{Uppercut, static_cast<int32_t>(k - 1 - start), 900}
+                         : k > floored ? SeenBoxer{HitByUppercut, static_cast<int32_t>(k - 1 - floored), 900}
+                                       : SeenBoxer{Stance, static_cast<int32_t>(k), 900};
+        const uint8_t nibble = opponent_decide(o, sight);
+        if (k > start && nibble == REQUEST_STRAIGHT) {
+          reactions.push_back(static_cast<int32_t>(k - start));
+          break;
+        }
+        ASSERT_EQ(nibble, 0) << "frame " << k << ": nothing to answer but the uppercut";
+      }
+    }
+    ASSERT_GT(reactions.size(), 150u) << "it should take most of these openings";
+    const int32_t lowest = *std::min_element(reactions.begin(), reactions.end());
+    const int32_t highest = *std::max_element(reactions.begin(), reactions.end());
+    double mean = 0;
+    for (int32_t r : reactions) mean += r;
+    mean /= static_cast<double>(reactions.size());
+    EXPECT_GE(lowest, L.react_floor);
+    EXPECT_GE(lowest, 10) << "no level answers faster than a human can";
+    EXPECT_LE(highest, L.react_floor + 3 * L.react_spread);
+    EXPECT_GE(std::set<int32_t>(reactions.begin(), reactions.end()).size(), 5u) << "no spread";
+    EXPECT_NEAR(mean, L.react_floor + 1.5 * L.react_spread, 0.5);
+    if (level == OPPONENT_LEVELS) {
+      EXPECT_GE(mean, 12.0);
+      EXPECT_LE(mean, 14.0);
+    }
+  }
+}
+
+TEST_F(Opponent_, AComputerSideStepsAgainExactlyAfterARestore) {
+  // Red a random presser, Blue the champion: save in the middle of a fight, play on, restore, play on again with the
+  // same Red: the computer's presses, the rules and the hash come out the same; and its memory is in the hash.
+  rec::reset();
+  reset_records();
+  set_start_hp(1000, 1000);
+  start_match(Versus);
+  scene = Battle;
+  start_opponent(2, OPPONENT_LEVELS, 77);
+  Presser red{21};
+  for (int k = 0; k < 900; k++) step_battle(BattleRequests{pack_requests(red.next(), opponent_requests(2)), 0});
+  RuleSnapshot saved;
+  save_rules(saved);
+  const uint64_t hash_at_save = hash_rules();
+  const Presser red_at_save = red;
+  auto play = [&red](int frames) {
+    std::vector<uint64_t> out;
+    for (int k = 0; k < frames && scene == Battle; k++) {
+      const uint8_t blue = opponent_requests(2);
+      step_battle(BattleRequests{pack_requests(red.next(), blue), 0});
+      out.push_back(hash_rules() * 31u + blue);
+    }
+    return out;
+  };
+  const std::vector<uint64_t> first = play(1500);
+  restore_rules(saved);
+  red = red_at_save;
+  EXPECT_EQ(hash_rules(), hash_at_save);
+  EXPECT_EQ(play(1500), first);
+  // The opponent's own state counts: a different generator is a different hash.
+  restore_rules(saved);
+  opponents[2].random ^= 1;
+  EXPECT_NE(hash_rules(), hash_at_save);
 }
 
 TEST_F(Opponent_, ItsPunchesLandAndAreRecordedInItsSideOfTheByte) {
@@ -134,7 +218,7 @@ TEST_F(Opponent_, ItsPictureOfItsOwnBoxerFollowsTheStateRules) {
 
 TEST_F(Opponent_, TheSettingPicksALevelAndAnyOtherValueFallsBackSafely) {
   struct Case { int32_t setting, level; };
-  for (const Case c : {Case{0, 2}, Case{-5, 2}, Case{1, 1}, Case{2, 2}, Case{3, 3}, Case{4, 3}, Case{INT32_MAX, 3}})
+  for (const Case c : {Case{0, 3}, Case{-5, 3}, Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{INT32_MAX, 5}})
     EXPECT_EQ(opponent_level_from_setting(c.setting), c.level) << c.setting;
 }
 

@@ -34,39 +34,42 @@ TEST(BoxersMotion, EachMotionLastsAsLongAsItsState) {
   for (const Case& c : cases) EXPECT_EQ(g.side[1].motions[size_t(c.state)].last_frame, c.frames) << c.state;
   // The stance loops, so its length is free; the knock-downs only need to have landed before they end.
   EXPECT_GT(g.side[1].motions[0].last_frame, 10u);
-  const Case downs[] = {{12, 50}, {13, 15}, {14, 64}, {15, 57}};
+  const Case downs[] = {{12, 66}, {13, 44}, {14, 72}, {15, 74}};
   for (const Case& c : downs) EXPECT_GT(g.side[1].motions[size_t(c.state)].last_frame, c.frames) << c.state;
 }
 
-TEST(BoxersMotion, GloveMeetsTheSparkPointAtEachLaunchFrame) {
+TEST(BoxersMotion, GloveMeetsItsTargetAtEachLaunchFrame) {
   Generated& g = generated();
   ASSERT_EQ(g.error, "");
-  struct Case { int state; float frame; const char* glove; float spark_y; };
-  const Case cases[] = {{1, 3, "左グローブ", 10.5f}, {2, 5, "右グローブ", 10.5f}, {3, 13, "左グローブ", 9.5f},
-                        {4, 5, "右グローブ", 10.5f}, {4, 6, "右グローブ", 10.5f}};
   for (int side = 1; side <= 2; ++side) {
-    // The spark is drawn on the receiving side: z = -2 when Red hits Blue, +2 when Blue hits Red.
-    const glm::vec3 spark_z(0.0f, 0.0f, side == 1 ? -2.0f : 2.0f);
-    for (const Case& c : cases) {
-      Posed& b = g.side[side];
-      b.pose_at(size_t(c.state), c.frame);
-      const glm::vec3 glove = world(side, b.bone(c.glove));
-      EXPECT_LT(glm::length(glove - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 1.0f)
-          << "side " << side << " state " << c.state << " frame " << c.frame << " glove at " << glove.x << ", "
-          << glove.y << ", " << glove.z;
-      // The blow travels: at the start of the punch the glove is still well back in the guard ...
-      const float reach = b.bone(c.glove).z;
-      b.pose_at(size_t(c.state), 0.0f);
-      EXPECT_GT(glm::length(world(side, b.bone(c.glove)) - (glm::vec3(0.0f, c.spark_y, 0.0f) + spark_z)), 2.5f);
-      // ... and the launch frame is the glove's farthest reach towards the opponent (-Z), not a moment on its way.
-      float farthest = 0.0f;
-      for (uint32_t f = 0; f <= b.motions[size_t(c.state)].last_frame; ++f) {
-        b.pose_at(size_t(c.state), float(f));
-        farthest = std::min(farthest, b.bone(c.glove).z);
+    // Each punch's target on the receiving side: the spark point (z = -2 when Red hits Blue, +2 when Blue hits Red),
+    // or for the hook the side of the head.
+    for (const boxers::BlowCheck& blow : boxers::blow_checks) {
+      for (int frame : blow.frames) {
+        if (frame < 0) continue;
+        const char* glove = boxers::bone_names[blow.glove_bone];
+        const glm::vec3 target = world(side, blow.target);
+        Posed& b = g.side[side];
+        b.pose_at(size_t(blow.state), float(frame));
+        const glm::vec3 at = world(side, b.bone(glove));
+        EXPECT_LT(glm::length(at - target), 1.0f) << "side " << side << " state " << blow.state << " frame " << frame
+                                                  << " glove at " << at.x << ", " << at.y << ", " << at.z;
+        // The blow travels: at the start of the punch the glove is still well back in the guard ...
+        const float reach = b.bone(glove).z;
+        b.pose_at(size_t(blow.state), 0.0f);
+        EXPECT_GT(glm::length(world(side, b.bone(glove)) - target), 2.5f);
+        // ... and the launch frame is the glove's farthest reach towards the opponent (-Z), not a moment on its way.
+        float farthest = 0.0f;
+        for (uint32_t f = 0; f <= b.motions[size_t(blow.state)].last_frame; ++f) {
+          b.pose_at(size_t(blow.state), float(f));
+          farthest = std::min(farthest, b.bone(glove).z);
+        }
+        EXPECT_LT(reach, farthest + 0.1f) << "state " << blow.state << " frame " << frame;
       }
-      EXPECT_LT(reach, farthest + 0.1f) << "state " << c.state << " frame " << c.frame;
     }
   }
+  // The straight lands at the spark point, as every punch but the hook does.
+  EXPECT_EQ(boxers::blow_checks[1].target, glm::vec3(0.0f, 10.5f, -6.25f));
 }
 
 TEST(BoxersMotion, PunchesAndReactionsEndInTheStanceTheLoopStartsFrom) {
@@ -88,7 +91,7 @@ TEST(BoxersMotion, FallsLandOnTimeAndStayDown) {
   ASSERT_EQ(g.error, "");
   Posed& b = g.side[1];
   struct Case { int state; float lands; bool stays_down; };
-  const Case cases[] = {{12, 50, true}, {13, 15, true}, {14, 64, true}, {15, 57, true}, {8, 57, false}};
+  const Case cases[] = {{12, 66, true}, {13, 44, true}, {14, 72, true}, {15, 74, true}, {8, 57, false}};
   for (const Case& c : cases) {
     const size_t n = size_t(c.state);
     b.pose_at(n, c.lands - 6.0f);
@@ -187,7 +190,7 @@ TEST(BoxersMotion, GlovesMeetHeadsWithoutSinkingIn) {
         EXPECT_GT(d, HEAD + kGlove - 0.2f) << "punch " << c.state << " launch " << c.launch << " + " << k
                                             << " into reaction " << reaction;
       }
-      if (reaction < 10 && c.state != 3) {  // a hook lands below the head; a guarded blow meets the gloves
+      if (reaction < 10) {  // a guarded blow meets the gloves
         EXPECT_LT(nearest, HEAD + kGlove + 0.6f) << "punch " << c.state << " stops short of the face";
       }
     }

@@ -177,9 +177,9 @@ TEST_F(BoxerModelTest, CueTableSoundsAtMostOneSlotPerFrame) {
       {HitByHook, 0, SND_HOOK},         {DownByHook, 0, SND_HOOK},
       {HitByUppercut, 0, SND_UPPERCUT}, {DownByUppercut, 0, SND_UPPERCUT},
       {Uppercut, 0, SND_AIR},           {GuardLight, 0, SND_GUARD},
-      {GuardHeavy, 0, SND_GUARD},       {DownByJab, 50, SND_DOWN},
-      {DownByStraight, 15, SND_DOWN},   {DownByHook, 64, SND_DOWN},
-      {HitByUppercut, 57, SND_DOWN},    {DownByUppercut, 57, SND_DOWN},
+      {GuardHeavy, 0, SND_GUARD},       {DownByJab, 66, SND_DOWN},
+      {DownByStraight, 44, SND_DOWN},   {DownByHook, 72, SND_DOWN},
+      {HitByUppercut, 57, SND_DOWN},    {DownByUppercut, 74, SND_DOWN},
       // No cue: punches are silent for the thrower (apart from the uppercut's swing), and only the listed frames sound.
       {Stance, 0, -1},  {Jab, 0, -1},           {Straight, 0, -1},       {Hook, 0, -1},
       {Uppercut, 1, -1}, {HitByJab, 1, -1},     {GuardLight, 1, -1},     {DownByJab, 15, -1},
@@ -221,7 +221,7 @@ TEST_F(BoxerModelTest, CuesSoundOncePerReactionStartAsTheBoxerIsDrawn) {
   enter(2, GuardHeavy);
   draw_and_step(2);
   EXPECT_EQ(played(), (std::vector<int32_t>{SND_GUARD, SND_GUARD}));
-  // A knock-down by a straight: the hit at its first frame, the fall at frame 15, nothing else in 100 frames.
+  // A knock-down by a straight: the hit at its first frame, the fall at frame 44, nothing else in 100 frames.
   rec::clear_log();
   enter(1, DownByStraight);
   boxers[1].knocked_out = 1;
@@ -231,7 +231,7 @@ TEST_F(BoxerModelTest, CuesSoundOncePerReactionStartAsTheBoxerIsDrawn) {
     draw_and_step(1);
     if (played().size() != before) frames_with_sound.push_back(i);
   }
-  EXPECT_EQ(frames_with_sound, (std::vector<int32_t>{0, 15}));
+  EXPECT_EQ(frames_with_sound, (std::vector<int32_t>{0, 44}));
   EXPECT_EQ(played(), (std::vector<int32_t>{SND_STRAIGHT, SND_DOWN}));
 }
 

@@ -179,8 +179,8 @@ namespace {
 TEST_F(TitleScreen, TheComputerKeysStartARecordedMatchWithTheComputerOnItsSide) {
   struct Case { const char* name; int32_t key; int32_t cpu_level; bool red_cpu, blue_cpu; int32_t level; };
   const Case cases[] = {
-      {"C: Blue is the computer", KEY_C, 0, false, true, 2},
-      {"V: Red is the computer", KEY_V, 3, true, false, 3},
+      {"C: Blue is the computer", KEY_C, 0, false, true, OPPONENT_MIDDLE_LEVEL},
+      {"V: Red is the computer", KEY_V, 5, true, false, 5},
       {"M: the computer on both sides", KEY_M, 1, true, true, 1},
       {"Enter after all that: two players", KEY_RETURN, 3, false, false, 0},
   };

@@ -129,14 +129,13 @@ TEST_F(DropinTest, ABiggerModelStandsAndReachesLikeOurBoxersInTheGame) {
     standard.pose_at(0, 0.0f);
     b.pose_at(0, 0.0f);
     EXPECT_LT(glm::length(b.bone("頭") - standard.bone("頭")), 0.01f);
-    const glm::vec3 spark_z(0.0f, 0.0f, side == 1 ? -2.0f : 2.0f);
     for (const boxers::BlowCheck& blow : boxers::blow_checks) {
       for (int frame : blow.frames) {
         if (frame < 0) continue;
         b.pose_at(size_t(blow.state), float(frame));
         const glm::vec3 glove =
             glm::vec3(placement(side) * glm::vec4(b.bone(boxers::bone_names[blow.glove_bone]), 1.0f));
-        EXPECT_LT(glm::length(glove - (glm::vec3(0.0f, blow.target.y, 0.0f) + spark_z)), 1.0f)
+        EXPECT_LT(glm::length(glove - glm::vec3(placement(side) * glm::vec4(blow.target, 1.0f))), 1.0f)
             << "side " << side << " punch " << blow.state << " frame " << frame;
       }
     }

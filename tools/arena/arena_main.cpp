@@ -30,6 +30,7 @@ struct Tally {
   long ko_a = 0, ko_b = 0, double_ko = 0, time_a = 0, time_b = 0, time_both = 0;  // rounds, by how they ended
   double hp_a = 0, hp_b = 0;  // hit points left at the rounds' ends, summed
   long rounds = 0;
+  long dealt[2][4][3] = {};  // hit points dealt by A [0] and B [1], by punch, guarded / landed / countered
 };
 
 struct Options {
@@ -40,6 +41,9 @@ struct Options {
   const char* save_path = nullptr;
   bool table = false;
   bool quiet = false;
+  int32_t exploit = 0;         // the level the exploit search plays against, 0 none
+  bool all = false;            // the exploit search prints every plan's line
+  bool blows = false;          // also the hit points each side dealt, by punch and how
 };
 
 void usage(std::FILE* out) {
@@ -49,7 +53,7 @@ void usage(std::FILE* out) {
       "  Plays matches between two players through the game's rules at full speed and prints A's win rate, how the\n"
       "  rounds ended and the mean hit points left at their ends; the brackets hold the 95%% (Wilson) interval of\n"
       "  A's share of wins. A plays Red in even-numbered matches and Blue in odd ones (numbered from 0).\n"
-      "Players: cpu1 cpu2 cpu3 (the computer: beginner, middle, strong), idle, mashN (a random punch on N per cent\n"
+      "Players: cpu1 to cpu5 (the computer: beginner, novice, middle, skilled, champion), idle, mashN (a random punch on N per cent\n"
       "  of frames), jab straight hook uppercut (that key tapped on every other frame), hold-jab hold-straight\n"
       "  hold-hook hold-uppercut (a pad button held), quick (a human who answers 12 frames after what it sees),\n"
       "  stdio (a program on standard input and output; see below).\n"
@@ -59,6 +63,12 @@ void usage(std::FILE* out) {
       "  --hp RED BLUE     starting hit points (default 1000 1000)\n"
       "  --save K FILE     write match K (from 0) as a replay file, playable by kdz-replay and the game's P\n"
       "  --table           the standard pairings, one line each\n"
+      "  --exploit LEVEL   the exploit search: every simple strategy (one key held, tapped or on a beat; turtles that\n"
+      "                    answer with reactions of 10 to 16 frames; chip leads; openers; reversals; baits; jab\n"
+      "                    pressure) against the computer at LEVEL; prints each family's best and the best overall.\n"
+      "                    Each plan's name is also a player for the two-player form\n"
+      "  --all             with --exploit: every plan's line\n"
+      "  --blows           also the hit points each side dealt per match, by punch: guarded, landed, countered\n"
       "Line protocol of stdio: each battle frame the arena writes one line\n"
       "  frame F phase PHASE pf N timer T wins R B | red STATE SF HP/START | blue STATE SF HP/START\n"
       "  and reads one line back: any of the letters U J S H (uppercut, jab, straight, hook), or nothing.\n"
@@ -128,7 +138,16 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
                                           : script_requests(*by_side[side], scripts[side], side, now);
     }
     const int32_t phase = match.phase, red_wins = match.red_wins, blue_wins = match.blue_wins;
+    const int32_t hp_before[3] = {0, boxers[1].hp, boxers[2].hp};
     step_battle(BattleRequests{pack_requests(nibble[1], nibble[2]), 0});
+    for (int side = 1; side <= 2; side++) {
+      const Boxer& hit = boxers[side];
+      const Boxer& by = boxers[3 - side];
+      const int32_t lost = hp_before[side] - hit.hp;
+      if (lost <= 0 || by.state < Jab || by.state > Uppercut) continue;
+      const int how = hit.state == GuardLight || hit.state == GuardHeavy ? 0 : by.critical_notice && by.critical_timer == 0 ? 2 : 1;
+      tally.dealt[(3 - side) == a_side ? 0 : 1][by.state - Jab][how] += lost;
+    }
     frame++;
     if (phase == Fight && match.phase != Fight) {
       const int b_side = 3 - a_side;
@@ -179,7 +198,7 @@ bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt
   return true;
 }
 
-void print_pairing(const std::string& a, const std::string& b, const Tally& t, std::FILE* out) {
+void print_pairing(const std::string& a, const std::string& b, const Tally& t, std::FILE* out, bool blows) {
   const double m = t.matches > 0 ? static_cast<double>(t.matches) : 1.0;
   const double r = t.rounds > 0 ? static_cast<double>(t.rounds) : 1.0;
   double lo = 0, hi = 0;
@@ -191,13 +210,52 @@ void print_pairing(const std::string& a, const std::string& b, const Tally& t, s
                a.c_str(), b.c_str(), t.matches, 100.0 * t.a_wins / m, lo, hi, 100.0 * t.b_wins / m,
                100.0 * t.draws / m, t.rounds, t.ko_a, t.ko_b, t.double_ko, t.time_a, t.time_b, t.time_both,
                t.hp_a / r, t.hp_b / r);
+  if (blows) {
+    static const char* const kinds[4] = {"jab", "straight", "hook", "uppercut"};
+    for (int who = 0; who < 2; who++) {
+      std::fprintf(out, "  %s dealt per match:", who == 0 ? "A" : "B");
+      for (int k = 0; k < 4; k++)
+        std::fprintf(out, "  %s %.0f/%.0f/%.0f", kinds[k], t.dealt[who][k][0] / m, t.dealt[who][k][1] / m,
+                     t.dealt[who][k][2] / m);
+      std::fprintf(out, "  (guarded/landed/countered)\n");
+    }
+  }
   std::fflush(out);
 }
 
 bool run_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, std::FILE* out) {
   Tally t;
   if (!play_pairing(a, b, opt, t)) return false;
-  print_pairing(a.name, b.name, t, out);
+  print_pairing(a.name, b.name, t, out, opt.blows);
+  return true;
+}
+
+// Every plan of the exploit search against the computer at `level`: each family's best, then the best overall.
+bool run_exploit(int32_t level, const Options& opt, std::FILE* out) {
+  ArenaPlayer cpu;
+  if (!parse_player("cpu" + std::to_string(level), &cpu)) return false;
+  std::vector<std::pair<const Plan*, Tally>> rows;
+  for (const Plan& p : exploit_plans()) {
+    const ArenaPlayer a{PlayerPlan, 0, 0, ActionNone, p.name, &p};
+    Tally t;
+    if (!play_pairing(a, cpu, opt, t)) return false;
+    if (opt.all) print_pairing(p.name, cpu.name, t, out, opt.blows);
+    rows.emplace_back(&p, t);
+  }
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& x, const auto& y) { return x.second.a_wins > y.second.a_wins; });
+  std::fprintf(out, "exploit search against %s: %zu plans; each family's best:\n", cpu.name.c_str(), rows.size());
+  std::vector<std::string> families;
+  for (const auto& [p, t] : rows) {
+    if (std::find(families.begin(), families.end(), p->family) != families.end()) continue;
+    families.push_back(p->family);
+    std::fprintf(out, "%-10s ", p->family.c_str());
+    print_pairing(p->name, cpu.name, t, out, opt.blows);
+  }
+  double lo = 0, hi = 0;
+  wilson(rows[0].second.a_wins, rows[0].second.matches, &lo, &hi);
+  std::fprintf(out, "best: %s wins %.1f%% [%.1f, %.1f] of %ld matches against %s\n", rows[0].first->name.c_str(),
+               100.0 * rows[0].second.a_wins / static_cast<double>(rows[0].second.matches), lo, hi,
+               rows[0].second.matches, cpu.name.c_str());
   return true;
 }
 
@@ -227,6 +285,13 @@ int main(int argc, char** argv) {
       opt.save_match = v;
       opt.save_path = argv[i + 2];
       i += 2;
+    } else if (arg == "--exploit" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 1 && v <= OPPONENT_LEVELS) {
+      opt.exploit = static_cast<int32_t>(v);
+      i++;
+    } else if (arg == "--all") {
+      opt.all = true;
+    } else if (arg == "--blows") {
+      opt.blows = true;
     } else if (arg == "--table") {
       opt.table = true;
     } else if (!arg.empty() && arg[0] == '-') {
@@ -239,16 +304,24 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::pair<std::string, std::string>> pairings;
+  if (opt.exploit > 0) {
+    if (!names.empty() || opt.table || opt.save_match >= 0) {
+      std::fprintf(stderr, "kdz-arena: --exploit takes no players, --table or --save\n");
+      return 2;
+    }
+    std::fprintf(stdout, "kdz-arena: %ld matches per plan, seed %llu\n", opt.matches,
+                 static_cast<unsigned long long>(opt.seed));
+    return run_exploit(opt.exploit, opt, stdout) ? 0 : 1;
+  }
   if (opt.table) {
     if (!names.empty()) {
       std::fprintf(stderr, "kdz-arena: --table takes no players\n");
       return 2;
     }
-    pairings = {{"cpu2", "cpu1"},     {"cpu3", "cpu2"},         {"cpu3", "cpu1"},      {"cpu3", "mash5"},
-                {"cpu3", "mash15"},   {"cpu3", "mash40"},       {"cpu3", "jab"},       {"cpu3", "uppercut"},
-                {"cpu3", "straight"}, {"cpu3", "hook"},         {"cpu3", "hold-jab"},  {"cpu3", "hold-hook"},
-                {"cpu3", "hold-uppercut"}, {"cpu3", "hold-straight"}, {"cpu3", "quick"}, {"cpu2", "quick"},
-                {"cpu1", "quick"},    {"cpu3", "idle"}};
+    pairings = {{"cpu2", "cpu1"},   {"cpu3", "cpu2"},     {"cpu4", "cpu3"},      {"cpu5", "cpu4"},
+                {"quick", "cpu1"},  {"quick", "cpu2"},    {"quick", "cpu3"},     {"quick", "cpu4"},
+                {"quick", "cpu5"},  {"mash15", "cpu5"},   {"mash40", "cpu5"},    {"hold-hook", "cpu2"},
+                {"hook", "cpu2"},   {"hold-jab", "cpu2"}, {"hold-uppercut", "cpu2"}, {"idle", "cpu5"}};
   } else if (names.size() == 2) {
     pairings = {{names[0], names[1]}};
   } else {

@@ -89,7 +89,7 @@ uint8_t outside_player(ScriptState& s, const Sight& now) {
 }  // namespace
 
 bool parse_player(const std::string& name, ArenaPlayer* out) {
-  ArenaPlayer p{PlayerIdle, 0, 0, ActionNone, name};
+  ArenaPlayer p{PlayerIdle, 0, 0, ActionNone, name, nullptr};
   if (name.size() == 4 && name.compare(0, 3, "cpu") == 0 && name[3] >= '1' && name[3] <= '0' + OPPONENT_LEVELS) {
     p.kind = PlayerComputer;
     p.level = name[3] - '0';
@@ -111,6 +111,9 @@ bool parse_player(const std::string& name, ArenaPlayer* out) {
     p.kind = PlayerQuick;
   } else if (name == "stdio") {
     p.kind = PlayerOutside;
+  } else if (find_plan(name) != nullptr) {
+    p.kind = PlayerPlan;
+    p.plan = find_plan(name);
   } else {
     return false;
   }
@@ -123,6 +126,7 @@ void start_script(ScriptState& s, uint64_t seed) {
   s.random = seed;
   s.next_attack = 50;
   s.reversal_for = -1;
+  start_plan(s.plan, seed ^ 0x5DEECE66Dull);
 }
 
 uint8_t script_requests(const ArenaPlayer& p, ScriptState& s, int side, const Sight& now) {
@@ -140,6 +144,8 @@ uint8_t script_requests(const ArenaPlayer& p, ScriptState& s, int side, const Si
       return request_bit(quick_human(s, side, now));
     case PlayerOutside:
       return outside_player(s, now);
+    case PlayerPlan:
+      return plan_requests(*p.plan, s.plan, side, now);
     default:
       return 0;
   }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ai/sight.h"
+#include "arena_plans.h"
 
 enum PlayerKind : int32_t {
   PlayerComputer,  // the game's opponent at `level`
@@ -13,6 +14,7 @@ enum PlayerKind : int32_t {
   PlayerHolder,    // one pad button held down: the punch on every frame
   PlayerQuick,     // a quick human: reads the screen, answers 12 frames after what it sees
   PlayerOutside,   // a program on standard input and output
+  PlayerPlan,      // one of the exploit search's simple strategies
 };
 
 struct ArenaPlayer {
@@ -21,10 +23,11 @@ struct ArenaPlayer {
   int32_t density;   // PlayerMasher: per cent of frames with a press
   int32_t action;    // PlayerTapper, PlayerHolder: the punch (Action)
   std::string name;  // as given on the command line
+  const Plan* plan;  // PlayerPlan: the strategy
 };
 
 // Reads a player from its name: cpu1..cpu3, idle, mashN (N per cent), jab/straight/hook/uppercut (tapped),
-// hold-jab/hold-straight/hold-hook/hold-uppercut, quick, stdio. False for an unknown name.
+// hold-jab/hold-straight/hold-hook/hold-uppercut, quick, stdio, or an exploit plan's name. False for an unknown name.
 bool parse_player(const std::string& name, ArenaPlayer* out);
 
 // A scripted or outside player's state within one match.
@@ -36,6 +39,7 @@ struct ScriptState {
   int32_t reversal_for;       // quick human: the guard reaction it has decided about (its start frame), -1 none
   int32_t reversal_yes;       // quick human: 1 when it throws a reversal from that reaction
   bool ended;                 // outside: its input has ended
+  PlanState plan;             // a plan's state
 };
 
 // A match's start for a scripted player.

@@ -14,7 +14,8 @@ int run(const std::vector<std::string>& args, std::string& out, std::string& err
 
 // ---- the model's check (dropin_check.cpp) ----
 
-// One punch's reach after the fit: the hand's distance from the spark point at a launch frame.
+// One punch's reach after the fit: the hand's distance from its target (the spark point; the side of the head for the
+// hook) at a launch frame.
 struct Reach {
   int state;         // the punch (1 jab, 2 straight, 3 hook, 4 uppercut)
   int frame;         // the launch frame

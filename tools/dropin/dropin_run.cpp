@@ -158,7 +158,7 @@ void report_check(const ModelCheck& c, std::string& out) {
   }
   if (c.reach.empty()) out += "reach: the hands cannot be measured (arm bones missing)\n";
   for (const Reach& r : c.reach) {
-    std::snprintf(line, sizeof line, "reach: %s, launch frame %d: hand %.2f from the spark point%s\n",
+    std::snprintf(line, sizeof line, "reach: %s, launch frame %d: hand %.2f from its target%s\n",
                   PUNCH_NAMES[r.state], r.frame, r.distance, r.distance < 1.0f ? "" : " (off target: over 1.0)");
     out += line;
   }

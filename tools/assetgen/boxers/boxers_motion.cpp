@@ -4,19 +4,30 @@
 
 namespace boxers {
 
+// The hook lands on the side of the opponent's head, round its guard (the opponent's head stands about 7.7 ahead).
+constexpr glm::vec3 HOOK_TARGET = {1.6f, 11.1f, -7.65f};
+
 // Where each punch lands, in the attacker's model space (the opponent stands 8.5 ahead, turned half round; the spark
 // is drawn 2.25 in front of the opponent, at height 10.5, or 9.5 for a hook).
 const BlowCheck blow_checks[4] = {
     {1, {3, -1}, {0.0f, 10.5f, -6.25f}, BGloveL},  // jab, lead (left) hand
     {2, {5, -1}, {0.0f, 10.5f, -6.25f}, BGloveR},  // straight, rear (right) hand
-    {3, {13, -1}, {0.0f, 9.5f, -6.25f}, BGloveL},  // left hook
+    {3, {13, -1}, HOOK_TARGET, BGloveL},           // left hook, onto the right side of the head
     {4, {5, 6}, {0.0f, 10.5f, -6.25f}, BGloveR},   // right uppercut
 };
 
 namespace {
 
+// The frames the knock-downs land on the canvas (their thud), each fall as slow as a body's: a straight's tips the
+// body over its heels, a jab's and a hook's drop it to its knees first, an uppercut's sits it down first.
+constexpr int DOWN_BY_JAB_LANDS = 66;
+constexpr int DOWN_BY_STRAIGHT_LANDS = 44;
+constexpr int DOWN_BY_HOOK_LANDS = 72;
+constexpr int DOWN_BY_UPPERCUT_LANDS = 74;
+
 // The state lengths the motions are fitted to; the knock-downs end lying still, the stance loops.
-constexpr int LENGTH[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, 76, 40, 84, 80};
+constexpr int LENGTH[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, DOWN_BY_JAB_LANDS + 26,
+                            DOWN_BY_STRAIGHT_LANDS + 22, DOWN_BY_HOOK_LANDS + 20, DOWN_BY_UPPERCUT_LANDS + 23};
 
 ArmSpec chest_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Chest, target, pole}; }
 ArmSpec model_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Model, target, pole}; }
@@ -42,8 +53,8 @@ KeyPose guard(int frame) {
   k.upper2 = {4, 0, 0};
   k.neck = {0, -8, 0};
   k.head = {-4, -10, 0};
-  k.arm[0] = chest_arm({0.45f, 10.35f, -1.95f}, {0.5f, -1.0f, 0.3f});
-  k.arm[1] = chest_arm({-0.5f, 10.7f, -1.35f}, {-0.5f, -1.0f, 0.3f});
+  k.arm[0] = chest_arm({0.75f, 11.3f, -2.2f}, {0.5f, -1.0f, 0.3f});
+  k.arm[1] = chest_arm({0.2f, 11.5f, -1.5f}, {-0.5f, -1.0f, 0.3f});
   k.leg[0].step = {0.15f, 0.0f, -1.0f};
   k.leg[0].yaw = -5.0f;
   k.leg[1].step = {-0.1f, 0.0f, 1.0f};
@@ -118,24 +129,24 @@ std::vector<KeyPose> hook() {
   load.head = {-6, 8, 0};
   load.lower = {0, -10, 0};
   load.arm[0] = chest_arm({2.2f, 10.2f, -1.3f}, {1.0f, 0.3f, 0.4f});
-  KeyPose swing = at(load, 10);  // half way round: the glove out wide, the elbow up
-  swing.center = {0.0f, -0.85f, -0.5f};
+  KeyPose swing = at(load, 10);  // half way round: the glove out wide, the elbow up level with the shoulder
+  swing.center = {0.0f, -0.85f, -1.0f};
   swing.lower = {0, 10, 0};
-  swing.upper = {14, 22, 4};
-  swing.arm[0] = model_arm({2.6f, 9.9f, -4.6f}, {1.0f, 0.45f, 0.3f});
+  swing.upper = {16, 22, 4};
+  swing.arm[0] = model_arm({2.9f, 10.6f, -5.2f}, {1.0f, 0.8f, 0.3f});
   KeyPose hit = guard(13);
   hit.curve = CurveSnap;
-  hit.center = {0.0f, -0.9f, -1.0f};
-  hit.lower = {0, 24, 0};  // hips and shoulders turn the bent arm through
-  hit.upper = {18, 34, 8};
+  hit.center = {0.0f, -1.0f, -2.6f};
+  hit.lower = {0, 24, 0};  // hips and shoulders turn the bent arm through, round the guard onto the side of the head
+  hit.upper = {28, 40, 8};
   hit.upper2 = {4, 6, 0};
   hit.neck = {0, -14, 0};
   hit.head = {-10, -28, 0};
-  hit.arm[0] = model_arm({0.0f, 9.6f, -5.6f}, {1.0f, 0.45f, 0.2f});
-  KeyPose follow = at(hit, 17);
+  hit.arm[0] = model_arm({HOOK_TARGET.x, HOOK_TARGET.y, HOOK_TARGET.z}, {1.0f, 0.8f, 0.2f});
+  KeyPose follow = at(hit, 17);  // the glove carries on round the side of the reeling head, not through it
   follow.lower = {0, 30, 0};
-  follow.upper = {18, 40, 8};
-  follow.arm[0].target = {-1.0f, 9.5f, -5.2f};
+  follow.upper = {24, 44, 8};
+  follow.arm[0].target = HOOK_TARGET + glm::vec3(0.5f, -0.3f, 0.6f);
   KeyPose back = guard(30);
   back.center = {0.0f, -0.65f, -0.3f};
   back.upper = {10, 26, 0};
@@ -229,11 +240,9 @@ std::vector<KeyPose> guard_reaction(int len, float power) {
   push.center = {0.0f, -0.6f - 0.15f * power, 0.3f * power};
   push.upper = {8 - 7 * power, 16, 0};
   push.head = {6 + 4 * power, -10, 0};
-  KeyPose meet = guard(2);  // the gloves closed in front of the face, where the blow arrives
+  KeyPose meet = guard(2);  // the gloves stay up in front of the face, where the blow arrives, and take it
   meet.curve = CurveSnap;
   meet.head = {6, -10, 0};
-  meet.arm[0] = chest_arm({0.3f, 11.0f, -2.0f}, {0.6f, -1.0f, -0.2f});
-  meet.arm[1] = chest_arm({-0.3f, 11.05f, -1.9f}, {-0.6f, -1.0f, -0.2f});
   push.arm[0].target = meet.arm[0].target + glm::vec3(0.0f, 0.0f, 0.3f * power);
   push.arm[0].pole = meet.arm[0].pole;
   push.arm[1].target = meet.arm[1].target + glm::vec3(0.0f, 0.0f, 0.25f * power);
@@ -331,23 +340,38 @@ std::vector<KeyPose> hit_by_uppercut() {
 
 std::vector<KeyPose> down_by_uppercut() {
   std::vector<KeyPose> k = uppercut_fall();
-  KeyPose bounce = lying(62, 84);
+  k.resize(4);  // lifted, hanging, the knees going; then a slower fall than the reaction's, as a body falls
+  KeyPose sit = k[3];
+  sit.frame = 48;
+  sit.curve = CurveDrop;
+  sit.body = {-40, 0, 0};
+  sit.center = {0.0f, 0.0f, 1.6f};
+  sit.leg[0] = bent_leg(70, 80, -6);
+  sit.leg[1] = bent_leg(60, 90, 6);
+  sit.grounded = true;
+  KeyPose land = lying(DOWN_BY_UPPERCUT_LANDS, 90);
+  land.curve = CurveDrop;
+  land.center = {0.0f, 0.0f, 2.8f};
+  KeyPose bounce = lying(DOWN_BY_UPPERCUT_LANDS + 5, 84);
   bounce.center = {0.0f, 0.0f, 2.8f};
   bounce.head = {12, 0, 0};
-  KeyPose still = lying(70, 90);
+  KeyPose still = lying(DOWN_BY_UPPERCUT_LANDS + 13, 90);
   still.center = {0.0f, 0.0f, 2.8f};
+  k.push_back(sit);
+  k.push_back(land);
   k.push_back(bounce);
   k.push_back(still);
-  k.push_back(at(still, 80));
+  k.push_back(at(still, DOWN_BY_UPPERCUT_LANDS + 23));
   return k;
 }
 
-// Blown off the feet: flat on the back by frame 15.
+// Blown off the feet: the head snaps back, then the body tips over the heels and falls with its weight, flat on the
+// back by frame 50.
 std::vector<KeyPose> down_by_straight() {
   KeyPose blown = guard(5);
   blown.curve = CurveSnap;
-  blown.body = {-25, 0, 0};
-  blown.center = {0.0f, 0.0f, 1.2f};
+  blown.body = {-10, 0, 0};
+  blown.center = {0.0f, 0.0f, 0.6f};
   blown.upper = {-6, 8, 0};
   blown.head = {-30, -8, 0};
   blown.arm[0] = chest_arm({1.7f, 11.2f, -0.4f}, {0.6f, -1.0f, 0.2f});
@@ -355,23 +379,18 @@ std::vector<KeyPose> down_by_straight() {
   blown.leg[0] = bent_leg(-4, 8, -4);
   blown.leg[1] = bent_leg(-8, 14, 4);
   blown.grounded = true;
-  KeyPose air = at(blown, 10, CurveFall);
-  air.body = {-60, 0, 0};
-  air.center = {0.0f, 0.0f, 2.3f};
-  air.leg[0] = bent_leg(10, 20, -4);
-  air.leg[1] = bent_leg(4, 26, 4);
-  KeyPose land = lying(15, 90);
-  land.curve = CurveFall;
+  KeyPose land = lying(DOWN_BY_STRAIGHT_LANDS, 90);
+  land.curve = CurveDrop;
   land.center = {0.0f, 0.0f, 3.0f};
-  KeyPose bounce = lying(20, 84);
+  KeyPose bounce = lying(DOWN_BY_STRAIGHT_LANDS + 5, 84);
   bounce.center = {0.0f, 0.0f, 3.1f};
   bounce.head = {14, 0, 0};
-  KeyPose still = lying(28, 90);
+  KeyPose still = lying(DOWN_BY_STRAIGHT_LANDS + 13, 90);
   still.center = {0.0f, 0.0f, 3.1f};
-  return {guard(0), blown, air, land, bounce, still, at(still, 40)};
+  return {guard(0), blown, land, bounce, still, at(still, DOWN_BY_STRAIGHT_LANDS + 22)};
 }
 
-// Stunned by a jab: sags, drops to the knees and topples forward on the face at frame 50.
+// Stunned by a jab: sags, drops to the knees and topples forward on the face.
 std::vector<KeyPose> down_by_jab() {
   std::vector<KeyPose> k = hit_reaction(38, 1.0f);
   k.resize(2);
@@ -386,38 +405,30 @@ std::vector<KeyPose> down_by_jab() {
   sag.head = {20, -6, 0};
   sag.arm[0] = chest_arm({0.9f, 7.6f, -0.6f}, {0.5f, -1.0f, 0.2f});
   sag.arm[1] = chest_arm({-0.9f, 7.5f, -0.6f}, {-0.5f, -1.0f, 0.2f});
-  KeyPose kneel = at(sag, 36, CurveFall);
+  KeyPose kneel = at(sag, 36, CurveDrop);
   kneel.body = {10, 0, 0};
   kneel.center = {0.0f, 0.0f, 0.4f};
   kneel.leg[0] = bent_leg(0, 90, -4);
   kneel.leg[1] = bent_leg(0, 95, 4);
   kneel.grounded = true;
-  KeyPose topple = at(kneel, 44, CurveFall);
-  topple.body = {45, 0, 0};
-  topple.center = {0.0f, 0.0f, 1.6f};
-  topple.leg[0] = bent_leg(0, 50, -4);
-  topple.leg[1] = bent_leg(0, 55, 4);
-  topple.arm[0] = chest_arm({1.2f, 9.6f, -1.6f}, {0.5f, -1.0f, 0.2f});
-  topple.arm[1] = chest_arm({-1.2f, 9.6f, -1.6f}, {-0.5f, -1.0f, 0.2f});
-  KeyPose land = lying(50, -90);
-  land.curve = CurveFall;
+  KeyPose land = lying(DOWN_BY_JAB_LANDS, -90);
+  land.curve = CurveDrop;
   land.center = {0.0f, 0.0f, 3.0f};
-  KeyPose bounce = lying(56, -86);
+  KeyPose bounce = lying(DOWN_BY_JAB_LANDS + 6, -86);
   bounce.center = {0.0f, 0.0f, 3.0f};
-  KeyPose still = lying(64, -90);
+  KeyPose still = lying(DOWN_BY_JAB_LANDS + 14, -90);
   still.center = {0.0f, 0.0f, 3.0f};
   k.push_back(wobble);
   k.push_back(sag);
   k.push_back(kneel);
-  k.push_back(topple);
   k.push_back(land);
   k.push_back(bounce);
   k.push_back(still);
-  k.push_back(at(still, 76));
+  k.push_back(at(still, DOWN_BY_JAB_LANDS + 26));
   return k;
 }
 
-// Spun round by a hook: turns, staggers, and falls face down at frame 64 with the head where the heels were.
+// Spun round by a hook: turns, staggers to the knees and falls face down with the head where the heels were.
 std::vector<KeyPose> down_by_hook() {
   std::vector<KeyPose> k = hit_by_hook();
   k.resize(2);
@@ -440,34 +451,29 @@ std::vector<KeyPose> down_by_hook() {
   spin.leg[0] = bent_leg(30, 60, -6);
   spin.leg[1] = bent_leg(20, 70, 6);
   spin.grounded = true;
-  KeyPose drop = at(spin, 48, CurveFall);
-  drop.body = {40, -150, -6};
-  drop.center = {0.0f, 0.0f, 0.9f};
-  drop.leg[0] = bent_leg(0, 80, -4);
-  drop.leg[1] = bent_leg(0, 90, 4);
-  KeyPose land = lying(64, -90, -180);
-  land.curve = CurveFall;
+  KeyPose land = lying(DOWN_BY_HOOK_LANDS, -90, -180);
+  land.curve = CurveDrop;
   land.center = {0.0f, 0.0f, 2.4f};
-  KeyPose bounce = lying(70, -85, -180);
+  KeyPose bounce = lying(DOWN_BY_HOOK_LANDS + 6, -85, -180);
   bounce.center = {0.0f, 0.0f, 2.4f};
-  KeyPose still = lying(76, -90, -180);
+  KeyPose still = lying(DOWN_BY_HOOK_LANDS + 12, -90, -180);
   still.center = {0.0f, 0.0f, 2.4f};
   k.push_back(turn);
   k.push_back(spin);
-  k.push_back(drop);
   k.push_back(land);
   k.push_back(bounce);
   k.push_back(still);
-  k.push_back(at(still, 84));
+  k.push_back(at(still, DOWN_BY_HOOK_LANDS + 20));
   return k;
 }
 
 // Bézier control points {x1, y1, x2, y2} of each curve.
-constexpr uint8_t CURVES[4][4] = {
+constexpr uint8_t CURVES[5][4] = {
     {40, 0, 87, 127},    // smooth: eases in and out
     {16, 64, 60, 127},   // snap: fast start, settles at the key
     {64, 0, 110, 70},    // fall: speeds up towards the key
     {20, 20, 107, 107},  // linear
+    {42, 0, 85, 42},     // drop: as a body falls, at rest at the start and twice the mean speed at the key
 };
 
 }  // namespace

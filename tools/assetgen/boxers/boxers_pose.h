@@ -27,7 +27,7 @@ struct LegSpec {
   float knee = 0.0f;        // not planted: the knee's bend, degrees (positive bends the shin back)
 };
 
-enum Curve : int { CurveSmooth, CurveSnap, CurveFall, CurveLinear };
+enum Curve : int { CurveSmooth, CurveSnap, CurveFall, CurveLinear, CurveDrop };
 
 struct KeyPose {
   int frame = 0;
