@@ -2,7 +2,8 @@
 # Installs the Debian packages a job needs, only those that are missing. Usage: scripts/deps.sh play|test
 set -euo pipefail
 play_packages=(g++ cmake make pkg-config libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libepoxy-dev libglm-dev libenet-dev libbullet-dev libmeshoptimizer-dev libgl1-mesa-dri espeak-ng sox vorbis-tools lame
+  libepoxy-dev libglm-dev libenet-dev libminiupnpc-dev libnatpmp-dev libbullet-dev libmeshoptimizer-dev
+  libgl1-mesa-dri espeak-ng sox vorbis-tools lame
   fonts-dotgothic16 fonts-dejavu-core libavcodec-dev libavformat-dev libswscale-dev libswresample-dev libavutil-dev)
 test_packages=(libgtest-dev libbenchmark-dev ccache xvfb xauth xdotool imagemagick x11-utils python3 clang libclang-rt-14-dev
   libassimp-dev ffmpeg)

@@ -27,11 +27,11 @@ int32_t clock_since(int32_t from, int32_t to) {
 
 }  // namespace
 
-void run_frame_loop(const NetplayRequest* request) {
+int32_t run_frame_loop(const NetplayRequest* request) {
   load_game();
   if (request != nullptr && !start_netplay(*request)) {
     unload_game();
-    return;
+    return -1;
   }
   frame_clock.last_frame_ms = kit_clock_ms();
   if (kit_pump_messages() != -1) {
@@ -51,6 +51,7 @@ void run_frame_loop(const NetplayRequest* request) {
   end_netplay();
   keep_live_match();  // a match left by ending the game is kept too
   unload_game();
+  return 0;
 }
 
 void run_scene() {

@@ -33,7 +33,8 @@ int game_main(int argc, char** argv) {
   kit_set_lighting(0);
   kit_set_model_physics(settings.MODEL_PHYSICS != 0 ? 1 : 0);
   kit_set_scene_scale(settings.SCENE_SCALE);
-  run_frame_loop(request.mode != 0 ? &request : nullptr);
+  // A network match whose link cannot be opened ends the game with 3 (the reason is printed).
+  const int32_t loop = run_frame_loop(request.mode != 0 ? &request : nullptr);
   kit_end();
-  return 0;
+  return loop == 0 ? 0 : 3;
 }

@@ -1,6 +1,7 @@
 // Netplay in the game: arguments, the waiting screen, the network match's frames and the message of its end.
 #include "app/netplay.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include "base/input.h"
 #include "base/settings.h"
 #include "match/title.h"
+#include "net/net_code.h"
+#include "net/net_game.h"
 #include "net/net_session.h"
 #include "platform/kit.h"
 #include "replay/replay.h"
@@ -21,9 +24,11 @@ Netplay netplay;
 namespace {
 
 constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
+constexpr int32_t ROUTER_WAIT_MS = 1500; // the longest wait for the router's answer, per way of asking
 constexpr uint32_t BLACK = 0x000000;
 
-NetSession session;  // the one network match
+NetSession session;    // the one network match
+NetRulesSlots slots;   // its saved states
 
 bool parse_port(const char* text, int32_t* port) {
   char* end = nullptr;
@@ -49,6 +54,9 @@ void end_message(const NetSession& s) {
       std::snprintf(m, n, "The other player's game is a different version: both need the same one.");
       break;
     case EndNoConnection: std::snprintf(m, n, "The host could not be reached (%s).", netplay.where); break;
+    case EndPeerStalled: std::snprintf(m, n, "The other player's game stopped moving on."); break;
+    case EndHostBusy: std::snprintf(m, n, "The host is busy: it already has its player (%s).", netplay.where); break;
+    case EndLeftWaiting: std::snprintf(m, n, "You left the match while waiting for the other player."); break;
     default: std::snprintf(m, n, "The network match has ended."); break;
   }
   std::fprintf(stderr, "netplay: %s\n", m);
@@ -61,12 +69,44 @@ void draw_lines(const char* first, const char* second) {
   if (second != nullptr) kit_draw_text(40, 300, BLACK, fonts.font16, second, 0xFFFFFF);
 }
 
+// Asks the router to forward the hosted port and words what a friend should type.
+void open_router_port(int32_t port) {
+  KitPortMap map{};
+  std::fprintf(stderr, "netplay: asking the router to forward UDP port %d ...\n", port);
+  const bool opened = kit_port_map_open(port, nullptr, ROUTER_WAIT_MS, &map) == 0;
+  char code[NET_CODE_CHARS] = "";
+  char* first = netplay.reach[0];
+  char* second = netplay.reach[1];
+  const size_t n = sizeof netplay.reach[0];
+  if (opened && map.external[0] != '\0') {
+    make_join_code(map.external, port, code);
+    std::snprintf(first, n, "The router forwards the port (%s). A friend joins with:",
+                  map.way == PORTMAP_UPNP ? "UPnP" : "NAT-PMP");
+    std::snprintf(second, n, "--join %s:%d   or   --join %s", map.external, port, code);
+  } else if (opened) {
+    std::snprintf(first, n, "The router forwards the port, but did not say its internet address.");
+    std::snprintf(second, n, "A friend joins with --join and this network's internet address, port %d.", port);
+  } else {
+    std::snprintf(first, n, "The router opened nothing (no UPnP or NAT-PMP answer): forward UDP port %d by hand.",
+                  port);
+    if (map.local[0] != '\0') std::snprintf(second, n, "On the home network: --join %s:%d", map.local, port);
+  }
+  std::fprintf(stderr, "netplay: %s %s\n", first, second);
+  netplay.port_mapped = opened ? 1 : 0;
+}
+
+void close_router_port() {
+  if (netplay.port_mapped == 0) return;
+  kit_port_map_close();
+  netplay.port_mapped = 0;
+}
+
 }  // namespace
 
 bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size) {
   out = NetplayRequest{};
   out.port = NET_DEFAULT_PORT;
-  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT]]";
+  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT] | --join CODE]";
   if (argc <= 1) return true;
   const char* a = argv[1];
   if (std::strcmp(a, "--host") == 0 && argc <= 3) {
@@ -80,6 +120,11 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
   if (std::strcmp(a, "--join") == 0 && argc == 3) {
     out.mode = 2;
     const char* target = argv[2];
+    char address[NET_CODE_ADDRESS];
+    if (read_join_code(target, address, &out.port)) {
+      std::snprintf(out.host, sizeof out.host, "%s", address);
+      return true;
+    }
     const char* colon = std::strrchr(target, ':');
     const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
     if (name_len == 0 || name_len >= sizeof out.host) {
@@ -110,19 +155,26 @@ bool start_netplay(const NetplayRequest& request) {
     link = kit_link_join(request.host, request.port);
   }
   if (link.id == -1) {
-    char m[512];
-    std::snprintf(m, sizeof m, "Netplay: could not %s %s.", request.mode == 1 ? "host on" : "join", netplay.where);
-    std::fprintf(stderr, "%s\n", m);
-    kit_message_box(m);
+    // Printed, not shown in a box: a box would wait for a click before the game could end with its failure.
+    if (request.mode == 1)
+      std::fprintf(stderr, "netplay: could not host on %s: the port is in use by another program, or no network.\n",
+                   netplay.where);
+    else
+      std::fprintf(stderr, "netplay: could not join %s: no such host name, or no network.\n", netplay.where);
     return false;
   }
   const char* ini = "./option.ini";
+  if (request.mode == 1 && read_ini_int("Netplay", "OPEN_PORT", 0, ini) != 0) open_router_port(request.port);
   NetConfig config{};
   config.side = request.mode;
   config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
-  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 8, ini);
+  // Missing, the window is sized from the measured round trip.
+  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 0, ini);
   config.record_path = REPLAY_PATH;
-  net_start(session, config, link, kit_clock_ms());
+  config.record_info_path = REPLAY_RECORD_PATH;
+  // The hit points a Welcome can carry; the host plays with what it sends.
+  for (int side = 1; side <= 2; side++) config.hp[side] = std::clamp(start_hp(side), 0, NET_MAX_HP);
+  net_start(session, config, rules_net_game(slots), link, kit_clock_ms());
   netplay.active = 1;
   return true;
 }
@@ -153,8 +205,13 @@ int32_t run_netplay_frame() {
     if (session.config.side == 1) std::snprintf(line, sizeof line, "Waiting for a player on %s ...", netplay.where);
     else std::snprintf(line, sizeof line, "Joining %s ...", netplay.where);
     draw_lines(line, "Esc to stop.");
+    for (int i = 0; i < 2; i++) {
+      if (netplay.reach[i][0] == '\0') continue;
+      kit_draw_text(40, 340 + 30 * i, BLACK, fonts.font16, netplay.reach[i], 0xFFFFFF);
+    }
   } else if (session.phase == NetOver) {
     net_close(session);
+    close_router_port();
     end_message(session);
     netplay.message_frames = MESSAGE_FRAMES;
     draw_lines(netplay.message, nullptr);
@@ -176,6 +233,7 @@ void draw_netplay_figures() {
 }
 
 void end_netplay() {
+  close_router_port();
   if (netplay.active == 0) return;
   net_leave(session);
   netplay.active = 0;

@@ -17,6 +17,8 @@ struct Netplay {
   int32_t message_frames;  // frames the end message has still to be shown
   char message[400];       // the end message
   char where[300];         // "port 7655" or "host:port", for the waiting screen
+  char reach[2][200];      // hosting with OPEN_PORT: what the router said and what a friend types, "" none
+  int32_t port_mapped;     // 1 while the router forwards the hosted port for us
 };
 extern Netplay netplay;
 

@@ -8,7 +8,6 @@ namespace {
 constexpr uint8_t MARK0 = 'K';
 constexpr uint8_t MARK1 = 'Z';
 constexpr int32_t HEADER = 3;         // mark and kind
-constexpr int32_t HP_LIMIT = 1000000;  // hit points a Welcome may carry
 
 struct Writer {
   uint8_t* out;
@@ -69,6 +68,7 @@ int32_t encode_packet(const NetPacket& p, uint8_t* out) {
       w.u64(p.rules);
       w.i32(p.hp[1]);
       w.i32(p.hp[2]);
+      w.u64(p.token);
       break;
     case NetInputs: {
       const int32_t count = p.count < 0 ? 0 : p.count > NET_MAX_INPUTS ? NET_MAX_INPUTS : p.count;
@@ -82,11 +82,13 @@ int32_t encode_packet(const NetPacket& p, uint8_t* out) {
       w.u32(p.stamp);
       w.u32(p.echo);
       w.u32(p.seq);
+      w.u64(p.token);
       break;
     }
     case NetBye:
       w.u8(p.reason);
       w.i32(p.hash_frame);
+      w.u64(p.token);
       break;
   }
   return w.at;
@@ -109,7 +111,8 @@ bool decode_packet(const uint8_t* bytes, int32_t size, NetPacket& out) {
       out.rules = r.u64();
       out.hp[1] = r.i32();
       out.hp[2] = r.i32();
-      if (out.hp[1] < 0 || out.hp[1] > HP_LIMIT || out.hp[2] < 0 || out.hp[2] > HP_LIMIT) return false;
+      out.token = r.u64();
+      if (out.hp[1] < 0 || out.hp[1] > NET_MAX_HP || out.hp[2] < 0 || out.hp[2] > NET_MAX_HP) return false;
       break;
     case NetInputs: {
       out.first_frame = r.i32();
@@ -127,12 +130,14 @@ bool decode_packet(const uint8_t* bytes, int32_t size, NetPacket& out) {
       out.stamp = r.u32();
       out.echo = r.u32();
       out.seq = r.u32();
+      out.token = r.u64();
       if (!frame_or_none(out.ack_frame) || !frame_ok(out.present) || !frame_or_none(out.hash_frame)) return false;
       break;
     }
     case NetBye:
       out.reason = r.u8();
       out.hash_frame = r.i32();
+      out.token = r.u64();
       if (out.reason > ByeDesync || !frame_or_none(out.hash_frame)) return false;
       break;
     default:

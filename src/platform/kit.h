@@ -12,3 +12,4 @@
 #include "platform/kit_model.h"
 #include "platform/kit_files.h"
 #include "platform/kit_net.h"
+#include "platform/kit_portmap.h"

@@ -8,6 +8,7 @@ struct KitLink {
 inline constexpr KitLink NO_LINK{-1};
 
 enum KitLinkState : int32_t {
+  LINK_BUSY = -2,       // joining: the host answered that it already has its player
   LINK_CLOSED = -1,     // never opened, shut by either side, or the peer could not be reached
   LINK_CONNECTING = 0,  // hosting and waiting for a peer, or joining and waiting for the host's answer
   LINK_CONNECTED = 1,   // one peer is connected: datagrams flow both ways
@@ -16,8 +17,9 @@ enum KitLinkState : int32_t {
 // The largest datagram sent or taken in; anything bigger is dropped unread.
 inline constexpr int32_t LINK_MAX_DATAGRAM = 1200;
 
-// Waits for one peer on a UDP port (1..65535) of every address of the machine. A second peer is refused while the
-// first is connected, and nothing from any other address is taken in. A link, or -1 (port taken, no network).
+// Waits for one peer on a UDP port (1..65535) of every address of the machine. A second peer is told the host is
+// busy (its link reads LINK_BUSY) while the first is connected, and nothing from any other address is taken in; when
+// the peer goes, the link waits for another (LINK_CONNECTING). A link, or -1 (port taken, no network).
 KitLink kit_link_host(int32_t port);
 // Joins a host by name or dotted address and port. A link, or -1 (no such name, bad port, no network).
 KitLink kit_link_join(const char* host, int32_t port);
@@ -29,5 +31,9 @@ int32_t kit_link_send(KitLink link, const void* bytes, int32_t size);
 // Takes the next datagram from the connected peer into `bytes`: its size, or 0 when none is waiting. Datagrams
 // larger than `capacity` are dropped. Never blocks.
 int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity);
+// Hosting: lets the connected peer go (it is told, when it can) and waits for another. Anything else does nothing.
+void kit_link_drop_peer(KitLink link);
 // Closes the link (telling the peer, when it can) and forgets it. -1 does nothing.
 void kit_link_close(KitLink link);
+// 64 bits that no one else can guess (the machine's random source), never 0: a session token.
+uint64_t kit_link_token();

@@ -17,10 +17,14 @@ void create_replay_file() {
   // Fails quietly when the replay folder is missing: the match is played all the same, unrecorded.
   replay_file = kit_open_file(REPLAY_PATH, FILE_WRITE);
   if (replay_file.id == -1) return;
+  write_replay_record(REPLAY_RECORD_PATH, start_hp(1), start_hp(2));
+}
+
+void write_replay_record(const char* path, int32_t hp_red, int32_t hp_blue) {
   const std::string text = "; the match recorded in replay_data.dat\n[Match]\nRULES=" + std::to_string(RULES_VERSION) +
-                           "\nPLAYER1_HP=" + std::to_string(start_hp(1)) +
-                           "\nPLAYER2_HP=" + std::to_string(start_hp(2)) + "\n";
-  const KitFile record = kit_open_file(REPLAY_RECORD_PATH, FILE_WRITE);
+                           "\nPLAYER1_HP=" + std::to_string(hp_red) + "\nPLAYER2_HP=" + std::to_string(hp_blue) +
+                           "\n";
+  const KitFile record = kit_open_file(path, FILE_WRITE);
   kit_append_file(record, text.data(), static_cast<int32_t>(text.size()));
   kit_close_file(record);
 }

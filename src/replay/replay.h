@@ -18,6 +18,8 @@ extern uint8_t replay_byte;  // this battle frame's requests: Red low nibble, Bl
 // Opens a new, empty replay file for a versus match (no file when the replay folder is missing) and writes the
 // match's record beside it (starting hit points from the settings, the rules version).
 void create_replay_file();
+// Writes a record file: the rules version and these starting hit points (a network match's, the host's).
+void write_replay_record(const char* path, int32_t hp_red, int32_t hp_blue);
 // The record of a replay's match, as read back from its text file.
 struct ReplayRecord {
   int32_t rules;      // RULES: the rules version it was recorded under

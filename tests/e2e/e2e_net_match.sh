@@ -1,6 +1,7 @@
 # Two games on one machine play a network match over loopback: one hosts, one joins, keys go to each window in turn,
-# the match plays to its end at tiny hit points, and both replay files come out the same, with the same kdz-replay
-# report. The joiner's own hit points are large: the host's must govern.
+# the match plays to its end at tiny hit points, and both replay files (and the records beside them) come out the
+# same, with the same kdz-replay report. The joiner's own hit points are large: the host's must govern. A third game
+# hosting on the same port ends at once with code 3 and the reason; a third trying to join is told the host is busy.
 . "$(dirname "$0")/lib.sh"
 e2e_init "$@"
 REPLAY_TOOL="$(cd "$BUILD" && pwd)/tools/replay/kdz-replay"
@@ -38,6 +39,25 @@ window_of() {
 HOST_WIN=$(window_of $HOST_PID) || { cat "$WORK/host.log" >&2; e2e_fail "no host window"; }
 JOIN_WIN=$(window_of $JOIN_PID) || { cat "$WORK/join.log" >&2; e2e_fail "no joiner window"; }
 
+# A second host on the taken port: the reason on its error output and exit code 3, no message box to wait on.
+mkdir -p "$WORK/third"
+cp -r "$WORK/font" "$WORK/replay" "$WORK/host/option.ini" "$WORK/third/"
+rc=0
+( cd "$WORK/third" && exec timeout -k 5 60 "$GAME" --host "$PORT" ) >"$WORK/third-host.log" 2>&1 || rc=$?
+[ "$rc" = 3 ] || { cat "$WORK/third-host.log" >&2; e2e_fail "a host on a taken port ended with $rc, not 3"; }
+grep -q "could not host on port $PORT" "$WORK/third-host.log" || e2e_fail "no reason for the taken port"
+
+# A third player joining once the two have met is told the host is busy.
+for i in $(seq 1 100); do [ -s "$WORK/join/replay/replay_data.dat" ] && break; sleep 0.1; done
+( cd "$WORK/third" && exec timeout -k 5 60 "$GAME" --join "127.0.0.1:$PORT" ) >"$WORK/third-join.log" 2>&1 &
+THIRD_PID=$!
+for i in $(seq 1 150); do grep -q "netplay: The host is busy" "$WORK/third-join.log" && break; sleep 0.1; done
+kill $THIRD_PID 2>/dev/null; wait $THIRD_PID 2>/dev/null
+if ! grep -q "netplay: The host is busy" "$WORK/third-join.log"; then
+  cat "$WORK/third-join.log" >&2
+  e2e_fail "the third player was not told the host is busy"
+fi
+
 press() {  # WINDOW KEY
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1" 2>/dev/null
   xdotool key --delay 40 "$2"
@@ -61,6 +81,8 @@ HOST_REC="$WORK/host/replay/replay_data.dat"
 JOIN_REC="$WORK/join/replay/replay_data.dat"
 [ -s "$HOST_REC" ] || e2e_fail "the host wrote no replay"
 cmp "$HOST_REC" "$JOIN_REC" || e2e_fail "the two replay files differ"
+cmp "$WORK/host/replay/replay_data.txt" "$WORK/join/replay/replay_data.txt" || e2e_fail "the two records differ"
+grep -q "^PLAYER2_HP=10$" "$WORK/join/replay/replay_data.txt" || e2e_fail "the joiner's record lacks the host's hit points"
 for who in host join; do
   ( cd "$WORK/$who" && "$REPLAY_TOOL" --hp 10 10 replay/replay_data.dat ) >"$WORK/$who.report" \
     || e2e_fail "kdz-replay refused the $who's replay"

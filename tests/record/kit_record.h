@@ -85,6 +85,7 @@ struct LinkConditions {
   int32_t jitter_ms = 0;      // a further delay of 0..jitter_ms, drawn per datagram (so later ones may come first)
   int32_t loss_percent = 0;   // datagrams dropped
   int32_t duplicate_percent = 0;  // datagrams delivered twice (each copy with its own delay)
+  int32_t reorder_percent = 0;    // datagrams held back a further 20 to 60 ms, so that later ones overtake them
 };
 // Conditions for links opened from now on, and the seed of their dice.
 void set_link_conditions(const LinkConditions& conditions, uint32_t seed);
@@ -95,5 +96,10 @@ int64_t link_datagrams_sent();
 int64_t link_datagrams_dropped();
 // Puts a datagram straight into a link's inbox, as if from its peer (for garbage and replay tests).
 void inject_datagram(int32_t link, const std::vector<uint8_t>& bytes);
+// How the simulated router answers kit_port_map_open: the way it opens ports (0: it opens nothing), its internet
+// address and this machine's home address. Until set, nothing is opened and no address is known.
+void set_router(int32_t way, const std::string& external, const std::string& local);
+// 1 while a mapping made by kit_port_map_open has not been taken back.
+int32_t router_mappings();
 
 }  // namespace rec

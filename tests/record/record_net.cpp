@@ -1,12 +1,15 @@
-// The recording kit's network link: endpoints in memory joined by port, with latency, jitter, loss and duplication
-// drawn from a seeded generator on the virtual clock, so that a two-peer test is fast and repeatable.
+// The recording kit's network link: endpoints in memory joined by port, with latency, jitter, loss, duplication and
+// reordering drawn from a seeded generator on the virtual clock, so that a two-peer test is fast and repeatable.
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "kit_record.h"
 #include "platform/kit_net.h"
+#include "platform/kit_portmap.h"
 
 namespace {
 
@@ -26,8 +29,17 @@ struct Endpoint {
   std::vector<InFlight> inbox;  // datagrams sent to this end, in any order
 };
 
+// The simulated home router.
+struct Router {
+  int32_t way = 0;       // KitPortMapWay it answers with, 0: opens nothing
+  std::string external;  // its internet address
+  std::string local;     // this machine's home address
+  int32_t mapped = 0;    // 1 while a mapping is held
+};
+
 struct Net {
   std::map<int32_t, Endpoint> ends;
+  Router router;
   int32_t next_id = 1;
   rec::LinkConditions conditions;
   std::mt19937 dice{1};
@@ -46,7 +58,8 @@ Endpoint* end_of(KitLink link) {
 
 void deliver(Endpoint& to, const void* bytes, int32_t size) {
   const rec::LinkConditions& c = net.conditions;
-  const int32_t jitter = c.jitter_ms > 0 ? static_cast<int32_t>(net.dice() % static_cast<uint32_t>(c.jitter_ms + 1)) : 0;
+  int32_t jitter = c.jitter_ms > 0 ? static_cast<int32_t>(net.dice() % static_cast<uint32_t>(c.jitter_ms + 1)) : 0;
+  if (roll(c.reorder_percent)) jitter += 20 + static_cast<int32_t>(net.dice() % 41u);
   InFlight d{rec::clock() + c.latency_ms + jitter, net.order++, {}};
   d.bytes.assign(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
   to.inbox.push_back(std::move(d));
@@ -62,6 +75,14 @@ void set_link_conditions(const LinkConditions& conditions, uint32_t seed) {
 }
 
 void reset_links() { net = Net{}; }
+
+void set_router(int32_t way, const std::string& external, const std::string& local) {
+  net.router.way = way;
+  net.router.external = external;
+  net.router.local = local;
+}
+
+int32_t router_mappings() { return net.router.mapped; }
 int64_t link_datagrams_sent() { return net.sent; }
 int64_t link_datagrams_dropped() { return net.dropped; }
 
@@ -88,17 +109,21 @@ KitLink kit_link_join(const char* host, int32_t port) {
   const int32_t id = net.next_id++;
   net.ends[id] = Endpoint{port, false, -1, LINK_CONNECTING, {}};
   rec::note("link_join", {double(port)}, host);
-  // The host answers at once when it is there and free; otherwise the join fails.
-  for (auto& [hid, e] : net.ends) {
-    if (e.hosting && e.port == port && e.peer == -1 && e.state == LINK_CONNECTING) {
-      e.peer = id;
-      e.state = LINK_CONNECTED;
-      net.ends[id].peer = hid;
-      net.ends[id].state = LINK_CONNECTED;
-      return KitLink{id};
-    }
-  }
+  // The host answers at once when it is there and free, says it is busy when it has its peer; otherwise the join
+  // fails.
   net.ends[id].state = LINK_CLOSED;
+  for (auto& [hid, e] : net.ends) {
+    if (!e.hosting || e.port != port) continue;
+    if (e.peer != -1) {
+      net.ends[id].state = LINK_BUSY;
+      continue;
+    }
+    e.peer = id;
+    e.state = LINK_CONNECTED;
+    net.ends[id].peer = hid;
+    net.ends[id].state = LINK_CONNECTED;
+    break;
+  }
   return KitLink{id};
 }
 
@@ -144,10 +169,49 @@ int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity) {
   }
 }
 
+void kit_link_drop_peer(KitLink link) {
+  Endpoint* e = end_of(link);
+  if (e == nullptr || !e->hosting || e->peer == -1) return;
+  rec::note("link_drop_peer");
+  if (Endpoint* peer = end_of(KitLink{e->peer})) peer->state = LINK_CLOSED;
+  e->peer = -1;
+  e->state = LINK_CONNECTING;
+  e->inbox.clear();
+}
+
+uint64_t kit_link_token() {
+  uint64_t t = 0;
+  while (t == 0) t = (static_cast<uint64_t>(net.dice()) << 32) | net.dice();
+  return t;
+}
+
 void kit_link_close(KitLink link) {
   Endpoint* e = end_of(link);
   if (e == nullptr) return;
   rec::note("link_close");
-  if (Endpoint* peer = end_of(KitLink{e->peer})) peer->state = LINK_CLOSED;
+  if (Endpoint* peer = end_of(KitLink{e->peer})) {
+    // A host whose peer has gone waits for another; a joiner whose host has gone is closed.
+    peer->state = peer->hosting ? LINK_CONNECTING : LINK_CLOSED;
+    peer->peer = -1;
+  }
   net.ends.erase(link.id);
+}
+
+int32_t kit_port_map_open(int32_t port, const char*, int32_t, KitPortMap* out) {
+  rec::note("port_map_open", {double(port)});
+  KitPortMap map{};
+  std::snprintf(map.local, sizeof map.local, "%s", net.router.local.c_str());
+  if (net.router.way != PORTMAP_NONE && port >= 1 && port <= 65535) {
+    map.way = net.router.way;
+    map.external_port = port;
+    std::snprintf(map.external, sizeof map.external, "%s", net.router.external.c_str());
+    net.router.mapped = 1;
+  }
+  if (out != nullptr) *out = map;
+  return map.way != PORTMAP_NONE ? 0 : -1;
+}
+
+void kit_port_map_close() {
+  rec::note("port_map_close");
+  net.router.mapped = 0;
 }

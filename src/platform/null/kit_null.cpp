@@ -74,4 +74,11 @@ KitLink kit_link_join(const char*, int32_t) { return NO_LINK; }
 int32_t kit_link_state(KitLink) { return LINK_CLOSED; }
 int32_t kit_link_send(KitLink, const void*, int32_t) { return -1; }
 int32_t kit_link_receive(KitLink, void*, int32_t) { return 0; }
+void kit_link_drop_peer(KitLink) {}
 void kit_link_close(KitLink) {}
+uint64_t kit_link_token() { return 1; }
+int32_t kit_port_map_open(int32_t, const char*, int32_t, KitPortMap* out) {
+  if (out != nullptr) *out = KitPortMap{};
+  return -1;
+}
+void kit_port_map_close() {}

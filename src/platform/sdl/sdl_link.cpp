@@ -1,23 +1,32 @@
-// The SDL kit's network link on ENet: one host with room for a single peer, datagrams sent unsequenced on one
-// channel, and nothing taken in but from the one connected peer.
+// The SDL kit's network link on ENet: one peer at a time, datagrams sent unsequenced on one channel, and nothing taken
+// in but from that peer. A second joiner is told the host is busy; datagrams too large for ENet are dropped before
+// ENet reads them, and once the peer's first datagram has come a disconnect from its address is ignored (the game
+// says goodbye in its own datagrams, which an outsider cannot forge; a peer that is gone falls silent).
 #include <enet/enet.h>
+#include <sys/random.h>
+#include <sys/socket.h>
 
 #include <cstring>
 
 #include "platform/kit_net.h"
+#include "platform/sdl/sdl_link_scan.h"
 
 namespace {
 
 constexpr int32_t TIMEOUT_MIN_MS = 10000;  // ENet gives up on an unanswering peer after 10 to 20 seconds
 constexpr int32_t TIMEOUT_MAX_MS = 20000;
+constexpr size_t HOST_SLOTS = 4;           // the peer, and room to tell others the host is busy
+constexpr enet_uint32 BUSY = 0x4B42;       // the disconnect's data that means "the host already has its player"
+constexpr int32_t SERVICE_ROUNDS = 512;    // ENet calls per service at most, so a flood cannot hang a frame
 
 // The one link the kit keeps.
 struct Link {
   bool open = false;        // a link is open
   bool hosting = false;     // opened by kit_link_host
-  ENetHost* host = nullptr;  // the ENet host (with one peer slot)
+  ENetHost* host = nullptr;  // the ENet host
   ENetPeer* peer = nullptr;  // the connected peer, or the one being joined
   int32_t state = LINK_CLOSED;
+  bool heard = false;        // a datagram from the peer has come: from now on its disconnects are not believed
   bool enet_ready = false;   // enet_initialize done
   // Datagrams already taken off ENet's queue but not yet read (service hands them out one event at a time).
   ENetPacket* waiting = nullptr;
@@ -32,40 +41,81 @@ bool start_enet() {
   return true;
 }
 
-// Handles ENet's events until it has a datagram from the peer for us (kept in the_link.waiting) or none is left.
+// Sees every datagram before ENet does: a disconnect from the connected peer's address, once it has been heard from,
+// is dropped unread.
+int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+  const ENetPeer* peer = the_link.peer;
+  if (peer == nullptr || the_link.state != LINK_CONNECTED || !the_link.heard) return 0;
+  if (host->receivedAddress.host != peer->address.host || host->receivedAddress.port != peer->address.port) return 0;
+  return enet_datagram_disconnects(host->receivedData, host->receivedDataLength) ? 1 : 0;
+}
+
+// Drops the datagrams waiting on the socket that are larger than ENet can read (ENet would stop at each with an
+// error), up to a bound.
+void drop_oversized() {
+  uint8_t probe = 0;
+  for (int i = 0; i < SERVICE_ROUNDS; i++) {
+    const ssize_t size = recv(the_link.host->socket, &probe, 1, MSG_PEEK | MSG_TRUNC | MSG_DONTWAIT);
+    if (size <= static_cast<ssize_t>(ENET_PROTOCOL_MAXIMUM_MTU)) return;
+    recv(the_link.host->socket, &probe, 1, MSG_DONTWAIT);
+  }
+}
+
+void on_event(const ENetEvent& event) {
+  switch (event.type) {
+    case ENET_EVENT_TYPE_CONNECT:
+      if (the_link.hosting && the_link.peer == nullptr) {
+        the_link.peer = event.peer;
+        enet_peer_timeout(event.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+        the_link.state = LINK_CONNECTED;
+      } else if (event.peer == the_link.peer) {
+        the_link.state = LINK_CONNECTED;
+      } else {
+        enet_peer_disconnect(event.peer, BUSY);  // anyone else is told the host is busy
+      }
+      break;
+    case ENET_EVENT_TYPE_DISCONNECT:
+      if (event.peer == the_link.peer) {
+        // A host whose peer has gone waits for another; a joiner is closed, or told the host is busy.
+        the_link.peer = nullptr;
+        the_link.heard = false;
+        if (the_link.hosting) the_link.state = LINK_CONNECTING;
+        else the_link.state = event.data == BUSY ? LINK_BUSY : LINK_CLOSED;
+      }
+      break;
+    case ENET_EVENT_TYPE_RECEIVE:
+      if (event.peer == the_link.peer && the_link.state == LINK_CONNECTED) {
+        the_link.waiting = event.packet;
+        the_link.heard = true;
+      } else {
+        enet_packet_destroy(event.packet);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Handles ENet's events until it has a datagram from the peer for us (kept in the_link.waiting) or none is left. A
+// datagram ENet fails to read (one too large that came in between) costs one round, not the rest of the frame.
 void service() {
   if (!the_link.open || the_link.host == nullptr) return;
   ENetEvent event;
-  while (the_link.waiting == nullptr && enet_host_service(the_link.host, &event, 0) > 0) {
-    switch (event.type) {
-      case ENET_EVENT_TYPE_CONNECT:
-        if (the_link.hosting && the_link.peer == nullptr) {
-          the_link.peer = event.peer;
-          enet_peer_timeout(event.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
-          the_link.state = LINK_CONNECTED;
-        } else if (event.peer == the_link.peer) {
-          the_link.state = LINK_CONNECTED;
-        } else {
-          enet_peer_reset(event.peer);  // anyone else is turned away
-        }
-        break;
-      case ENET_EVENT_TYPE_DISCONNECT:
-        if (event.peer == the_link.peer) {
-          the_link.peer = nullptr;
-          the_link.state = LINK_CLOSED;
-        }
-        break;
-      case ENET_EVENT_TYPE_RECEIVE:
-        if (event.peer == the_link.peer && the_link.state == LINK_CONNECTED) the_link.waiting = event.packet;
-        else enet_packet_destroy(event.packet);
-        break;
-      default:
-        break;
-    }
+  for (int round = 0; round < SERVICE_ROUNDS && the_link.waiting == nullptr; round++) {
+    drop_oversized();
+    const int got = enet_host_service(the_link.host, &event, 0);
+    if (got == 0) return;
+    if (got > 0) on_event(event);
   }
 }
 
 bool valid(KitLink l) { return l.id == 1 && the_link.open; }
+
+ENetHost* new_host(const ENetAddress* address, size_t slots) {
+  ENetHost* host = enet_host_create(address, slots, 1, 0, 0);
+  if (host != nullptr) host->intercept = intercept;
+  return host;
+}
 
 }  // namespace
 
@@ -74,7 +124,7 @@ KitLink kit_link_host(int32_t port) {
   ENetAddress address{};
   address.host = ENET_HOST_ANY;
   address.port = static_cast<enet_uint16>(port);
-  the_link.host = enet_host_create(&address, 1, 1, 0, 0);
+  the_link.host = new_host(&address, HOST_SLOTS);
   if (the_link.host == nullptr) return NO_LINK;
   the_link.open = true;
   the_link.hosting = true;
@@ -88,7 +138,7 @@ KitLink kit_link_join(const char* host, int32_t port) {
   ENetAddress address{};
   if (enet_address_set_host(&address, host) != 0) return NO_LINK;
   address.port = static_cast<enet_uint16>(port);
-  the_link.host = enet_host_create(nullptr, 1, 1, 0, 0);
+  the_link.host = new_host(nullptr, 1);
   if (the_link.host == nullptr) return NO_LINK;
   the_link.peer = enet_host_connect(the_link.host, &address, 1, 0);
   if (the_link.peer == nullptr) {
@@ -140,6 +190,17 @@ int32_t kit_link_receive(KitLink l, void* bytes, int32_t capacity) {
   }
 }
 
+void kit_link_drop_peer(KitLink l) {
+  if (!valid(l) || !the_link.hosting || the_link.peer == nullptr) return;
+  if (the_link.waiting != nullptr) enet_packet_destroy(the_link.waiting);
+  the_link.waiting = nullptr;
+  enet_peer_disconnect_now(the_link.peer, 0);
+  enet_host_flush(the_link.host);
+  the_link.peer = nullptr;
+  the_link.heard = false;
+  the_link.state = LINK_CONNECTING;
+}
+
 void kit_link_close(KitLink l) {
   if (!valid(l)) return;
   if (the_link.waiting != nullptr) enet_packet_destroy(the_link.waiting);
@@ -153,5 +214,14 @@ void kit_link_close(KitLink l) {
   the_link.host = nullptr;
   the_link.peer = nullptr;
   the_link.open = false;
+  the_link.heard = false;
   the_link.state = LINK_CLOSED;
+}
+
+uint64_t kit_link_token() {
+  uint64_t token = 0;
+  while (token == 0) {
+    if (getrandom(&token, sizeof token, 0) != static_cast<ssize_t>(sizeof token)) token = 0;
+  }
+  return token;
 }

@@ -1,0 +1,167 @@
+// The SDL kit's network link on loopback, against ENet clients and a raw UDP sender made here: a flood of datagrams
+// too large for ENet costs the peer's datagrams nothing, a second joiner is told the host is busy, a disconnect from
+// the peer's address is not believed once the peer has been heard, and the command walk finds disconnects.
+#include <arpa/inet.h>
+#include <enet/enet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/kit_net.h"
+#include "platform/sdl/sdl_link_scan.h"
+
+namespace {
+
+constexpr int32_t PORT = 47655;
+constexpr enet_uint32 BUSY = 0x4B42;  // the host's "busy" disconnect data
+
+// An ENet client of the kit's host, as another game's link would be.
+struct Client {
+  ENetHost* host = nullptr;
+  ENetPeer* peer = nullptr;
+  ~Client() {
+    if (host != nullptr) enet_host_destroy(host);
+  }
+  // Connects and services both ends until the client sees the connection (or its refusal): the event type seen.
+  ENetEventType connect(KitLink link, enet_uint32* data = nullptr) {
+    host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = PORT;
+    peer = enet_host_connect(host, &address, 1, 0);
+    return wait_event(link, data);
+  }
+  ENetEventType wait_event(KitLink link, enet_uint32* data = nullptr) {
+    for (int i = 0; i < 400; i++) {
+      kit_link_state(link);
+      ENetEvent event;
+      if (enet_host_service(host, &event, 5) > 0 && event.type != ENET_EVENT_TYPE_RECEIVE) {
+        if (data != nullptr) *data = event.data;
+        return event.type;
+      }
+    }
+    return ENET_EVENT_TYPE_NONE;
+  }
+  // Services both ends until the kit's host has the connection too (the client sees it one step earlier).
+  bool until_host_has_it(KitLink link) {
+    for (int i = 0; i < 400 && kit_link_state(link) != LINK_CONNECTED; i++) {
+      ENetEvent event;
+      enet_host_service(host, &event, 5);
+    }
+    return kit_link_state(link) == LINK_CONNECTED;
+  }
+  void send(const void* bytes, size_t size) {
+    enet_peer_send(peer, 0, enet_packet_create(bytes, size, ENET_PACKET_FLAG_UNSEQUENCED));
+    enet_host_flush(host);
+  }
+};
+
+class SdlLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(enet_initialize(), 0); }
+  void TearDown() override { kit_link_close(link); }
+  KitLink link = NO_LINK;
+};
+
+// Reads what has come, in one go as the game's frame does: the datagrams taken before the first "none".
+int32_t drain(KitLink link) {
+  uint8_t in[LINK_MAX_DATAGRAM];
+  int32_t got = 0;
+  while (kit_link_receive(link, in, static_cast<int32_t>(sizeof in)) > 0) got++;
+  return got;
+}
+
+TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {
+  link = kit_link_host(PORT);
+  ASSERT_NE(link.id, -1);
+  Client client;
+  ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(client.until_host_has_it(link));
+  const int flooder = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(PORT);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const std::vector<uint8_t> big(6000, 0xAB);
+  // Batches small enough for the socket's buffer: each frame's drain must take every datagram of the peer's.
+  constexpr int32_t BATCHES = 4;
+  constexpr int32_t SENT = 10;
+  for (int batch = 0; batch < BATCHES; batch++) {
+    for (int i = 0; i < SENT; i++) {
+      const uint8_t bytes[4] = {'K', 'Z', static_cast<uint8_t>(i), 0};
+      client.send(bytes, sizeof bytes);
+      for (int k = 0; k < 2; k++)
+        sendto(flooder, big.data(), big.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(drain(link), SENT) << "batch " << batch;
+  }
+  close(flooder);
+}
+
+TEST_F(SdlLinkTest, ASecondJoinerIsToldTheHostIsBusy) {
+  link = kit_link_host(PORT);
+  Client first;
+  ASSERT_EQ(first.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(first.until_host_has_it(link));
+  Client second;
+  enet_uint32 data = 0;
+  // The second is let in by ENet, then told.
+  ENetEventType seen = second.connect(link, &data);
+  if (seen == ENET_EVENT_TYPE_CONNECT) seen = second.wait_event(link, &data);
+  EXPECT_EQ(seen, ENET_EVENT_TYPE_DISCONNECT);
+  EXPECT_EQ(data, BUSY);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTED);
+}
+
+TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
+  link = kit_link_host(PORT);
+  Client client;
+  ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(client.until_host_has_it(link));
+  const uint8_t bytes[3] = {'K', 'Z', 4};
+  client.send(bytes, sizeof bytes);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_EQ(drain(link), 1);
+  enet_peer_disconnect_now(client.peer, 0);
+  enet_host_flush(client.host);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  for (int i = 0; i < 10; i++) kit_link_state(link);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTED);
+  // Before the peer is heard, its going is believed: the host waits for another.
+  Client other;
+  kit_link_drop_peer(link);
+  ASSERT_EQ(other.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(other.until_host_has_it(link));
+  enet_peer_disconnect_now(other.peer, 0);
+  enet_host_flush(other.host);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTING);
+}
+
+TEST(SdlLinkScan, FindsADisconnectAmongCommands) {
+  // Header with a sent time, a ping, an unsequenced send with 3 bytes of data, then a disconnect.
+  std::vector<uint8_t> d = {0x80, 0x00, 0x12, 0x34};
+  constexpr uint8_t PING = ENET_PROTOCOL_COMMAND_PING | 0x80;                   // acknowledge flag
+  constexpr uint8_t UNSEQUENCED = ENET_PROTOCOL_COMMAND_SEND_UNSEQUENCED | 0x40;  // unsequenced flag
+  const uint8_t ping[4] = {PING, 0xFF, 0, 1};
+  d.insert(d.end(), ping, ping + 4);
+  const uint8_t send[8] = {UNSEQUENCED, 0, 0, 0, 0, 1, 0, 3};
+  d.insert(d.end(), send, send + 8);
+  d.insert(d.end(), {'K', 'Z', 4});
+  EXPECT_FALSE(enet_datagram_disconnects(d.data(), d.size()));
+  const uint8_t bye[8] = {ENET_PROTOCOL_COMMAND_DISCONNECT, 0xFF, 0, 2, 0, 0, 0, 0};
+  d.insert(d.end(), bye, bye + 8);
+  EXPECT_TRUE(enet_datagram_disconnects(d.data(), d.size()));
+  // Cut inside the send's data, the walk stops without reading past the end.
+  EXPECT_FALSE(enet_datagram_disconnects(d.data(), 14));
+  EXPECT_FALSE(enet_datagram_disconnects(d.data(), 1));
+}
+
+}  // namespace
