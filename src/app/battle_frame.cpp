@@ -2,6 +2,7 @@
 #include "app/battle_frame.h"
 
 #include "ai/opponent.h"
+#include "app/menu_pause.h"
 #include "base/input.h"
 #include "match/match.h"
 #include "platform/kit.h"
@@ -30,6 +31,7 @@ BattleRequests battle_requests() {
 }
 
 void run_battle_frame() {
+  if (run_pause_frame()) return;
   step_battle(battle_requests());
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);

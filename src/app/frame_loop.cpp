@@ -3,6 +3,8 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_replays.h"
+#include "app/menu_title.h"
 #include "app/netplay.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
@@ -23,6 +25,8 @@ int32_t run_frame_loop(const NetplayRequest* request) {
       // Esc down in this sample or the last one ends the game before the frame runs.
       if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0) break;
       run_scene();
+      if (scene == Title) keep_live_match();  // a match just ended goes to the replay library
+      if (title_menu.quit != 0) break;        // QUIT picked on the title menu
       count_frame();
       measure_frame_rate();
       pace_frame();
@@ -30,6 +34,7 @@ int32_t run_frame_loop(const NetplayRequest* request) {
     }
   }
   end_netplay();
+  keep_live_match();  // a match left by ending the game is kept too
   unload_game();
   return 0;
 }
@@ -47,7 +52,8 @@ void run_scene() {
   }
   switch (scene) {
     case Title:
-      run_title_frame();
+      if (replay_list.on != 0) run_replay_list();
+      else run_title_screen();
       break;
     case Battle:
       run_battle_frame();

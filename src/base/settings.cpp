@@ -127,7 +127,7 @@ int32_t read_ini_int(const char* section, const char* key, int32_t fallback, con
 }
 
 // section, key, missing, field
-const SettingKey SETTING_KEYS[17] = {
+const SettingKey SETTING_KEYS[18] = {
     {"General", "FULL_SCREEN", 0, [](Settings& s) -> int32_t& { return s.FULL_SCREEN; }},
     {"General", "BGM_VOLUME", 0, [](Settings& s) -> int32_t& { return s.BGM_VOLUME; }},
     {"General", "SE_VOLUME", 0, [](Settings& s) -> int32_t& { return s.SE_VOLUME; }},
@@ -142,6 +142,7 @@ const SettingKey SETTING_KEYS[17] = {
     {"Gameplay", "CPU_LEVEL", 0, [](Settings& s) -> int32_t& { return s.CPU_LEVEL; }},
     {"General", "KEEP_MODEL_SIZE", 0, [](Settings& s) -> int32_t& { return s.KEEP_MODEL_SIZE; }},
     {"General", "IMPACT", 0, [](Settings& s) -> int32_t& { return s.IMPACT; }},
+    {"General", "REPLAY_KEEP", 0, [](Settings& s) -> int32_t& { return s.REPLAY_KEEP; }},
     {"Netplay", "OPEN_PORT", 0, [](Settings& s) -> int32_t& { return s.OPEN_PORT; }},
     {"Netplay", "INPUT_DELAY", 2, [](Settings& s) -> int32_t& { return s.INPUT_DELAY; }},
     {"Netplay", "MAX_ROLLBACK", 0, [](Settings& s) -> int32_t& { return s.MAX_ROLLBACK; }},

@@ -62,9 +62,11 @@ bool read_replay_record(const char* path, ReplayRecord* record) {
   return true;
 }
 
-int32_t open_replay_for_playback() {
+int32_t open_replay_for_playback() { return open_replay_path_for_playback(REPLAY_PATH); }
+
+int32_t open_replay_path_for_playback(const char* path) {
   release_replay_file();  // empties the read-ahead too
-  replay_file = kit_open_file(REPLAY_PATH, FILE_READ);
+  replay_file = kit_open_file(path, FILE_READ);
   if (replay_file.id == -1) return -1;
   clear_input_history();
   return 0;

@@ -31,6 +31,8 @@ struct ReplayRecord {
 bool read_replay_record(const char* path, ReplayRecord* record);
 // Opens the replay file for playback: 0, or -1 when it cannot be opened.
 int32_t open_replay_for_playback();
+// The same for another replay file (one of the library's).
+int32_t open_replay_path_for_playback(const char* path);
 // The next recorded byte of a playback; past the end of the file (or with none open) the last byte stands.
 uint8_t next_replay_byte();
 // The replay step of a versus frame: the frame's byte becomes replay_byte and goes to the file at once.
