@@ -64,7 +64,7 @@ printf '\002' > jab.dat
 head -c 181 /dev/zero > intro.dat; cat intro.dat jab.dat > jab-in-fight.dat
 run 0 --hp 1000 1000 --trace --play-on jab-in-fight.dat
 has "^frame 183 Fight .* drift 0.019999999552965164 | red Jab "
-has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | hash "
+has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | rules .* | hash "
 
 # A file that ends before the match does was left there (R, or the game closed): the report ends with it and
 # invents no rounds; the trace ends there too.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/netplay.h"
+#include "base/settings.h"
 #include "game_fixture.h"
 #include "net/net_code.h"
 #include "platform/kit.h"
