@@ -64,6 +64,5 @@ inline std::string upward_include(const std::string& folder, const std::string& 
 inline constexpr std::pair<const char*, const char*> UPWARD_INCLUDES_LEFT[] = {
     {"match/match.cpp", "view/camera.h"},     // the camera director's state, which a rollback restores
     {"match/snapshot.h", "view/camera.h"},    // the same
-    {"match/title.cpp", "ai/opponent.h"},     // the title starts the opponents
     {"match/snapshot.h", "ai/opponent.h"},    // the opponents saved with the rules, until the list of records moves up
 };
