@@ -27,18 +27,24 @@ for k in $(seq 1 7); do
   e2e_key Down
   wait_cursor "$k" || e2e_fail "the cursor is not on entry $k after $k downs"
 done
+# Into training and at once a jab; two rewinds (four seconds back, or to the oldest frame kept) well within the five
+# seconds training keeps must land before it. Screenshots first, looked at after, since looking takes its time.
 e2e_key Return
-sleep 0.5
-[ "$(e2e_battle_shown)" = 1 ] || e2e_fail "TRAINING did not start a battle"
+sleep 0.4
+e2e_key d
+sleep 1.2
+e2e_screenshot "$WORK/jab.png"
+e2e_key BackSpace
+sleep 0.3
+e2e_key BackSpace
+sleep 0.3
+e2e_screenshot "$WORK/rewound.png"
+[ "$(e2e_pixel "$WORK/jab.png" $((X + 49)) $((Y + 24)))" = 000000 ] || e2e_fail "TRAINING did not start a battle"
 
 # The panels: Red's frame data at the left (x 8..228, y 232..400), Blue's at the right (x 572..792), the settings row
 # along the bottom; the advantage is the fifth line of each side's panel.
 panel() { e2e_count_colour "$1" $((X + $2)) $((Y + 232)) 220 168 202030; }
 advantage() { e2e_count_colour "$1" $((X + $2 + 8)) $((Y + 232 + 84)) 200 20 "$3"; }
-sleep 2.5  # more than the two rewinds below go back to, so they land before the jab
-e2e_key d
-sleep 1.2
-e2e_screenshot "$WORK/jab.png"
 [ "$(panel "$WORK/jab.png" 8)" -gt 20000 ] || e2e_fail "no frame-data panel for Red"
 [ "$(panel "$WORK/jab.png" 572)" -gt 20000 ] || e2e_fail "no frame-data panel for Blue"
 [ "$(e2e_count_colour "$WORK/jab.png" "$X" $((Y + 548)) 800 52 202030)" -gt 20000 ] || e2e_fail "no settings row"
@@ -47,21 +53,13 @@ blue_minus=$(advantage "$WORK/jab.png" 572 FF4040)
 e2e_log "after the guarded jab: $red_plus green pixels on Red's advantage line, $blue_minus red on Blue's"
 [ "$red_plus" -gt 20 ] || e2e_fail "Red's advantage after a guarded jab is not shown as a gain"
 [ "$blue_minus" -gt 20 ] || e2e_fail "Blue's advantage after a guarded jab is not shown as a loss"
-
-# Two rewinds: four seconds back, or to the oldest frame kept, either way before the jab.
-e2e_key BackSpace
-sleep 0.3
-e2e_key BackSpace
-sleep 0.3
-e2e_screenshot "$WORK/rewound.png"
 [ "$(advantage "$WORK/rewound.png" 8 40FF40)" -eq 0 ] || e2e_fail "the rewind did not take the frame data back"
 # The rules' hash now and when first stepped, one above the other at x 386: the same digits draw the same pixels.
-hash_line() { convert "$1" -crop 140x18+$((X + 386))+$((Y + 96 + 20 * $2)) +repage rgb:- | md5sum; }
-ink=$(e2e_count_colour "$WORK/rewound.png" $((X + 386)) $((Y + 116)) 140 18 E0E0F0)
+hash_line() { convert "$1" -crop 140x16+$((X + 386))+$((Y + 98 + 20 * $2)) +repage rgb:- | md5sum; }
+ink=$(e2e_count_colour "$WORK/rewound.png" $((X + 386)) $((Y + 118)) 140 16 E0E0F0)
 [ "$ink" -gt 100 ] || e2e_fail "no rules hash after the rewind ($ink pixels)"
 [ "$(hash_line "$WORK/rewound.png" 1)" = "$(hash_line "$WORK/rewound.png" 2)" ] ||
   e2e_fail "the rules' hash after the rewind differs from the one first stepped"
-cp "$WORK/rewound.png" "${E2E_SHOTS:-$WORK}/training_rewound.png" 2>/dev/null || true
 
 e2e_key r
 sleep 0.4
