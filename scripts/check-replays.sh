@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Checks that the rules play out exactly as they do at another commit: builds kdz-replay from that commit and from
 # this tree, plays the same random replays through both (reports and per-frame traces) and compares them byte for
-# byte. Traces are compared in the columns every build prints: the hash and gauge columns, which older builds lack,
-# are dropped, and the drift, which newer builds print exactly, is cut back to the six decimals older builds print
-# (from the exact value, so both sides round the same number).
+# byte. Traces are compared in the columns both builds print: the hash and gauge columns, which older builds lack,
+# are dropped, the drift, which newer builds print exactly, is cut back to the six decimals older builds print (from
+# the exact value, so both sides round the same number), and of the rules column (every number of the rules' state)
+# the fields both builds name are kept.
 # usage: scripts/check-replays.sh COMMIT [COUNT] [SEED]     (COUNT defaults to 500)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,9 +36,10 @@ while read -r name red blue; do
     # shellcheck disable=SC2086
     "$work/build-$tool/tools/replay/kdz-replay" ${!on} --hp "$red" "$blue" "$work/cases/$name" >"$work/$tool.report" 2>&1 || true
     # shellcheck disable=SC2086
-    "$work/build-$tool/tools/replay/kdz-replay" ${!on} --trace --hp "$red" "$blue" "$work/cases/$name" 2>&1 |
-      python3 "$root/scripts/trace_columns.py" >"$work/$tool.trace" || true
+    "$work/build-$tool/tools/replay/kdz-replay" ${!on} --trace --hp "$red" "$blue" "$work/cases/$name" \
+      >"$work/$tool.raw" 2>&1 || true
   done
+  python3 "$root/scripts/trace_columns.py" "$work/then.raw" "$work/now.raw" "$work/then.trace" "$work/now.trace"
   if ! cmp -s "$work/then.report" "$work/now.report" || ! cmp -s "$work/then.trace" "$work/now.trace"; then
     echo "differs: $name (--hp $red $blue)"
     diff "$work/then.trace" "$work/now.trace" | head -n 6

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game, prepares its working folder (run/) and starts it.
+# Installs what is missing, builds the game, prepares its working folder (run/) and starts it there, passing its own
+# arguments on to the game (scripts/play.sh --host, scripts/play.sh --join HOST).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -8,4 +9,4 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKDZ_TESTS=OFF -DKDZ_BENCH=OFF >
 cmake --build build -j"$(nproc)"
 bash tools/assetgen/make_pack.sh build run
 cd run
-exec ../build/KavroDumbraxZELVANO
+exec ../build/KavroDumbraxZELVANO "$@"

@@ -14,7 +14,7 @@ Sight look_at_battle() {
   s.wins[1] = match.red_wins;
   s.wins[2] = match.blue_wins;
   for (int side = 1; side <= 2; side++) {
-    s.start_hp[side] = start_hp(side);
+    s.start_hp[side] = boxers[side].start_hp;
     s.boxer[side] = SeenBoxer{boxers[side].state, boxers[side].state_frame, boxers[side].hp};
   }
   return s;

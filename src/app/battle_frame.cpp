@@ -2,6 +2,7 @@
 #include "app/battle_frame.h"
 
 #include "ai/opponent.h"
+#include "app/menu_pause.h"
 #include "base/input.h"
 #include "match/match.h"
 #include "platform/kit.h"
@@ -21,13 +22,16 @@ BattleRequests battle_requests() {
   requests.byte = playback ? next_replay_byte() : pack_requests(live_side(1), live_side(2));
   // Only R leaves a versus match; a replay, a demo or a match the computer plays on both sides also gives way to a
   // live jab or Enter.
+  // With nothing down (always so in a tool or a benchmark that plays a file) no key is polled.
   const bool watching = playback || (computer_plays(1) && computer_plays(2));
-  const bool leave = key_pressed(KEY_R) || (watching && (read_jab(1) || read_jab(2) || key_pressed(KEY_RETURN)));
+  const bool leave = input.active && (key_pressed(KEY_R) ||
+                                      (watching && (read_jab(1) || read_jab(2) || key_pressed(KEY_RETURN))));
   requests.leave = leave ? 1 : 0;
   return requests;
 }
 
 void run_battle_frame() {
+  if (run_pause_frame()) return;
   step_battle(battle_requests());
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);

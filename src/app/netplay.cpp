@@ -163,13 +163,12 @@ bool start_netplay(const NetplayRequest& request) {
       std::fprintf(stderr, "netplay: could not join %s: no such host name, or no network.\n", netplay.where);
     return false;
   }
-  const char* ini = "./option.ini";
-  if (request.mode == 1 && read_ini_int("Netplay", "OPEN_PORT", 0, ini) != 0) open_router_port(request.port);
+  if (request.mode == 1 && settings.OPEN_PORT != 0) open_router_port(request.port);
   NetConfig config{};
   config.side = request.mode;
-  config.input_delay = read_ini_int("Netplay", "INPUT_DELAY", 2, ini);
-  // Missing, the window is sized from the measured round trip.
-  config.max_rollback = read_ini_int("Netplay", "MAX_ROLLBACK", 0, ini);
+  config.input_delay = settings.INPUT_DELAY;
+  // Missing (0), the window is sized from the measured round trip.
+  config.max_rollback = settings.MAX_ROLLBACK;
   config.record_path = REPLAY_PATH;
   config.record_info_path = REPLAY_RECORD_PATH;
   // The hit points a Welcome can carry; the host plays with what it sends.

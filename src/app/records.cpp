@@ -2,7 +2,10 @@
 #include "app/records.h"
 
 #include "ai/opponent.h"
-#include "app/frame_loop.h"
+#include "app/frame_clock.h"
+#include "app/menu_pause.h"
+#include "app/menu_replays.h"
+#include "app/menu_title.h"
 #include "app/netplay.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
@@ -25,6 +28,9 @@ void reset_play_records() {
   reset_fonts();
   reset_frame_clock();
   reset_title();
+  reset_title_menu();
+  reset_pause_menu();
+  reset_replay_list();
   reset_match();
   reset_boxers();
   reset_replay();

@@ -5,7 +5,7 @@
 //   frame_counter            base/frame_counter
 //   input                    base/input        the frame's keyboard and joypads
 //   fonts                    base/fonts
-//   frame_clock              app/frame_loop    pacing and the frame-rate measurement
+//   frame_clock              app/frame_clock   pacing and the frame-rate measurement
 //   scene, idle_frames       match/title
 //   match                    match/match       the rounds            } the rules: saved, restored and hashed
 //   boxers                   boxer/boxer       both boxers           } together by match/snapshot

@@ -5,6 +5,7 @@
 #include "platform/kit_sound.h"
 
 SoundBank sound_bank = {nullptr};
+int32_t bank_sounds_held = 0;
 
 namespace {
 
@@ -87,6 +88,7 @@ void reset_sound_bank() {
   set_sound_repeat_window(-1);
   delete[] sound_bank.slots;
   sound_bank.slots = nullptr;
+  bank_sounds_held = 0;
 }
 
 SoundRepeatGuard sound_repeat_guard;
@@ -108,6 +110,7 @@ void count_sound_frame() {
 }
 
 void play_bank_sound(int32_t slot) {
+  if (bank_sounds_held != 0) return;
   if (sound_bank.slots == nullptr || slot < 0 || slot >= SOUND_SLOTS) return;
   SoundRepeatGuard& guard = sound_repeat_guard;
   if (guard.on != 0) {

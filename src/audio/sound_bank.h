@@ -24,8 +24,11 @@ int32_t percent_to_volume(int32_t percent);
 void reset_sound_bank();
 void load_sound_bank();
 void release_sound_bank();
-// Plays a slot once in the background from its start (nothing when no table exists or the slot is -1).
+// Plays a slot once in the background from its start (nothing when no table exists, the slot is -1 or sounds are
+// held).
 void play_bank_sound(int32_t slot);
+// 1 while a frame already played is drawn again (a paused battle): no slot starts. 0 at start-up.
+extern int32_t bank_sounds_held;
 
 // In a netplay match a rollback can bring a sound's moment round again a few frames later; a slot played within the
 // last `frames` displayed frames (but not in the same frame) is then not started again. Off by default.

@@ -31,6 +31,10 @@ void sample_input() {
   input.pad_now[1] = kit_read_joypad(2);
   kit_read_joypad_stick(1, &input.pad_x[0], &input.pad_y[0]);
   kit_read_joypad_stick(2, &input.pad_x[1], &input.pad_y[1]);
+  uint8_t any = 0;
+  for (uint8_t down : input.key_now) any |= down;
+  any |= input.pad_now[0] | input.pad_now[1] | input.pad_prev[0] | input.pad_prev[1] ? 1 : 0;
+  input.active = any ? 1 : 0;
 }
 
 int32_t key_pressed(int32_t key) {
@@ -54,6 +58,7 @@ int32_t read_straight(int side) { return request(side, 4, KEY_S, KEY_DOWN); }
 int32_t read_jab(int side) { return request(side, 3, KEY_D, KEY_RIGHT); }
 
 uint8_t live_requests(int side) {
+  if (!input.active) return 0;
   uint8_t n = 0;
   if (read_uppercut(side)) n |= REQUEST_UPPERCUT;
   if (read_jab(side)) n |= REQUEST_JAB;

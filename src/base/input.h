@@ -10,6 +10,8 @@ struct InputSnapshot {
   int32_t pad_x[2];       // analog X of joypad 1 and 2
   int32_t pad_y[2];       // analog Y of joypad 1 and 2
   int32_t pad_count;      // joypads found at start-up; fixed from then on
+  uint8_t active;         // 1 when a key or pad button is down in this frame or the last; 0: every read below but
+                          // the sticks answers 0 (so nothing can be pressed in a program that never samples)
 };
 extern InputSnapshot input;
 

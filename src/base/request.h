@@ -18,12 +18,37 @@ struct BattleRequests {
   uint8_t leave;  // 1: the battle ends this frame and the title comes back (R, or a live jab or Enter in playback)
 };
 
+// These run twice a battle frame in every replay, rollback and tool, so they live here, inline.
+
 // Both sides' nibbles as one byte.
-uint8_t pack_requests(uint8_t red, uint8_t blue);
+inline uint8_t pack_requests(uint8_t red, uint8_t blue) {
+  return static_cast<uint8_t>((red & 0x0Fu) | ((blue & 0x0Fu) << 4));
+}
+
 // A side's nibble of the byte (side 1 Red, 2 Blue; 0 for any other side).
-uint8_t side_requests(uint8_t byte, int side);
+inline uint8_t side_requests(uint8_t byte, int side) {
+  if (side == 1) return static_cast<uint8_t>(byte & 0x0Fu);
+  if (side == 2) return static_cast<uint8_t>((byte >> 4) & 0x0Fu);
+  return 0;
+}
+
 // The request bit of an Action (0 for ActionNone or any other value).
-uint8_t request_bit(int32_t action);
+inline uint8_t request_bit(int32_t action) {
+  switch (action) {
+    case ActionJab: return REQUEST_JAB;
+    case ActionStraight: return REQUEST_STRAIGHT;
+    case ActionHook: return REQUEST_HOOK;
+    case ActionUppercut: return REQUEST_UPPERCUT;
+    default: return 0;
+  }
+}
+
 // The Action a side's nibble asks for: Uppercut before Hook before Straight before Jab, whatever else is set;
 // ActionNone for no bit.
-int32_t read_action(uint8_t nibble);
+inline int32_t read_action(uint8_t nibble) {
+  if (nibble & REQUEST_UPPERCUT) return ActionUppercut;
+  if (nibble & REQUEST_HOOK) return ActionHook;
+  if (nibble & REQUEST_STRAIGHT) return ActionStraight;
+  if (nibble & REQUEST_JAB) return ActionJab;
+  return ActionNone;
+}

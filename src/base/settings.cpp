@@ -126,24 +126,32 @@ int32_t read_ini_int(const char* section, const char* key, int32_t fallback, con
   return result;
 }
 
+// section, key, missing, field
+const SettingKey SETTING_KEYS[18] = {
+    {"General", "FULL_SCREEN", 0, [](Settings& s) -> int32_t& { return s.FULL_SCREEN; }},
+    {"General", "BGM_VOLUME", 0, [](Settings& s) -> int32_t& { return s.BGM_VOLUME; }},
+    {"General", "SE_VOLUME", 0, [](Settings& s) -> int32_t& { return s.SE_VOLUME; }},
+    {"General", "VOICE_VOLUME", 0, [](Settings& s) -> int32_t& { return s.VOICE_VOLUME; }},
+    {"General", "SHOW_FPS", 0, [](Settings& s) -> int32_t& { return s.SHOW_FPS; }},
+    {"General", "MODEL_PHYSICS", 1, [](Settings& s) -> int32_t& { return s.MODEL_PHYSICS; }},
+    {"General", "SCENE_SCALE", 0, [](Settings& s) -> int32_t& { return s.SCENE_SCALE; }},
+    {"Gameplay", "PLAYER1_HP", 0, [](Settings& s) -> int32_t& { return s.PLAYER_HP[1]; }},
+    {"Gameplay", "PLAYER2_HP", 0, [](Settings& s) -> int32_t& { return s.PLAYER_HP[2]; }},
+    {"Gameplay", "MOVE_CAMERA", 0, [](Settings& s) -> int32_t& { return s.MOVE_CAMERA; }},
+    {"Gameplay", "SHOW_EFFECT", 0, [](Settings& s) -> int32_t& { return s.SHOW_EFFECT; }},
+    {"Gameplay", "CPU_LEVEL", 0, [](Settings& s) -> int32_t& { return s.CPU_LEVEL; }},
+    {"General", "KEEP_MODEL_SIZE", 0, [](Settings& s) -> int32_t& { return s.KEEP_MODEL_SIZE; }},
+    {"General", "IMPACT", 0, [](Settings& s) -> int32_t& { return s.IMPACT; }},
+    {"General", "REPLAY_KEEP", 0, [](Settings& s) -> int32_t& { return s.REPLAY_KEEP; }},
+    {"Netplay", "OPEN_PORT", 0, [](Settings& s) -> int32_t& { return s.OPEN_PORT; }},
+    {"Netplay", "INPUT_DELAY", 2, [](Settings& s) -> int32_t& { return s.INPUT_DELAY; }},
+    {"Netplay", "MAX_ROLLBACK", 0, [](Settings& s) -> int32_t& { return s.MAX_ROLLBACK; }},
+};
+
 void read_settings(const char* path) {
-  settings.FULL_SCREEN = read_ini_int("General", "FULL_SCREEN", 0, path);
-  settings.BGM_VOLUME = read_ini_int("General", "BGM_VOLUME", 0, path);
-  settings.SE_VOLUME = read_ini_int("General", "SE_VOLUME", 0, path);
-  settings.VOICE_VOLUME = read_ini_int("General", "VOICE_VOLUME", 0, path);
-  settings.SHOW_FPS = read_ini_int("General", "SHOW_FPS", 0, path);
-  settings.MODEL_PHYSICS = read_ini_int("General", "MODEL_PHYSICS", 1, path);
-  settings.SCENE_SCALE = read_ini_int("General", "SCENE_SCALE", 0, path);
   settings.PLAYER_HP[0] = 0;
-  settings.PLAYER_HP[1] = read_ini_int("Gameplay", "PLAYER1_HP", 0, path);
-  settings.PLAYER_HP[2] = read_ini_int("Gameplay", "PLAYER2_HP", 0, path);
-  settings.MOVE_CAMERA = read_ini_int("Gameplay", "MOVE_CAMERA", 0, path);
-  settings.SHOW_EFFECT = read_ini_int("Gameplay", "SHOW_EFFECT", 0, path);
-  settings.CPU_LEVEL = read_ini_int("Gameplay", "CPU_LEVEL", 0, path);
-  settings.KEEP_MODEL_SIZE = read_ini_int("General", "KEEP_MODEL_SIZE", 0, path);
-  settings.IMPACT = read_ini_int("General", "IMPACT", 0, path);
+  for (const SettingKey& k : SETTING_KEYS) k.field(settings) = read_ini_int(k.section, k.key, k.missing, path);
 }
 
 void reset_settings() { settings = Settings{}; }
 
-int32_t start_hp(int side) { return side == 1 || side == 2 ? settings.PLAYER_HP[side] : 0; }

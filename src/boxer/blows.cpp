@@ -1,4 +1,4 @@
-// The exchange of blows: both boxers step, then each launched punch is priced by the attack table and applied.
+// The blows of a frame: each launched punch priced by the attack table and applied to the other side.
 #include "boxer/blows.h"
 
 // Columns, left to right:
@@ -22,12 +22,7 @@ const AttackRow AttackTable[4] = {
     {0, 240, 60, 360, 40, 96, 56, HitByUppercut, GuardHeavy, DownByUppercut, Invulnerable},  // Uppercut
 };
 
-void exchange_blows(uint8_t requests) {
-  const double red_drift = update_boxer(boxers[1], read_action(side_requests(requests, 1)));
-  // Nothing in Blue's frame reads the floor or the knock-outs, so Red's scroll may come after it.
-  const double blue_drift = update_boxer(boxers[2], read_action(side_requests(requests, 2)));
-  if (red_drift != 0.0) drift_ring(red_drift);
-  if (blue_drift != 0.0) drift_ring(blue_drift);
+void land_blows() {
   // Both blows of the frame are taken before either lands, so punches thrown in the same frame trade.
   const int32_t from_blue = boxers[2].pending_attack;
   boxers[2].pending_attack = ActionNone;

@@ -1,4 +1,4 @@
-// The exchange of blows between the two boxers and the table that prices every punch.
+// The blows between the two boxers and the table that prices every punch.
 #pragma once
 #include <cstdint>
 
@@ -21,7 +21,7 @@ struct AttackRow {
 // Indexed by Action: Jab, Straight, Hook, Uppercut.
 extern const AttackRow AttackTable[4];
 
-// Both boxers' frames with the frame's request byte (Red, then Blue), their floor scroll, then each launched blow
-// applied to the other side.
-void exchange_blows(uint8_t requests);
+// Each boxer's blow launched in this frame applied to the other side (Blue's to Red first; both are taken before
+// either lands). The match's exchange_blows calls it after both boxers' frames.
+void land_blows();
 void apply_blow(Boxer& defender, int32_t action);

@@ -5,7 +5,6 @@
 
 #include "base/settings.h"
 #include "boxer/boxer_model.h"
-#include "match/match.h"
 
 Boxer boxers[3];
 
@@ -94,9 +93,10 @@ bool is_reaction(int32_t state) {
 
 void reset_boxers() { std::memset(static_cast<void*>(boxers), 0, sizeof boxers); }
 
-void init_boxer(Boxer& boxer, int side) {
+void init_boxer(Boxer& boxer, int side, int32_t start_hp) {
   boxer.side = static_cast<int8_t>(side);
-  boxer.hp = start_hp(side);
+  boxer.hp = start_hp;
+  boxer.start_hp = start_hp;
   boxer.shown_hp = static_cast<double>(boxer.hp);
   change_state(boxer, Stance, Guard);
   boxer.state_frame = -1;
@@ -116,7 +116,7 @@ double update_boxer(Boxer& boxer, int32_t action) {
   boxer.state_frame += 1;
 
   // The gauge slides down by a 180th of the side's starting hit points a frame and never shows less than hp.
-  if (boxer.shown_hp > boxer.hp) boxer.shown_hp -= start_hp(boxer.side) / 180.0;
+  if (boxer.shown_hp > boxer.hp) boxer.shown_hp -= boxer.start_hp / 180.0;
   if (boxer.hp > boxer.shown_hp) boxer.shown_hp = boxer.hp;
 
   advance_notice(boxer.reversal_notice, boxer.reversal_timer);
@@ -155,11 +155,3 @@ void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallbac
   boxer.queued_action = ActionNone;
 }
 
-void drift_ring(double amount) {
-  if (boxers[1].knocked_out || boxers[2].knocked_out) return;
-  double d = match.ring_drift + amount;
-  // The grid lines lie 10 apart, so one wrap by 10 keeps the floor where it looks.
-  if (d < -10.0) d += 10.0;
-  else if (d > 10.0) d -= 10.0;
-  match.ring_drift = d;
-}

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/fields.h"
 #include "base/request.h"
 
 enum BoxerState : int32_t {
@@ -37,6 +38,7 @@ inline constexpr int32_t REACTION_QUEUE_FRAMES = 8;
 struct Boxer {
   int8_t side;               // 1 Red, 2 Blue
   int32_t hp;                // current hit points
+  int32_t start_hp;          // hit points at each round's start (the full gauge), taken at the match's start
   double shown_hp;           // what the gauge shows; trails hp downwards
   BoxerState state;          // current state, also the motion number of the side's model
   int32_t state_frame;       // frames since the state was entered; 0 in the frame of entry
@@ -52,17 +54,40 @@ struct Boxer {
   int32_t critical_notice;   // 1 while "CRITICAL" is shown
   int32_t critical_timer;    // frames the CRITICAL notice has been shown
 };
+// Boxer's field list: saved, restored, hashed and traced with the rules. A new field goes here too (in its place).
+template <class V, class R>
+  requires fields::Is<R, Boxer>
+constexpr void visit_fields(V&& visit, R& b) {
+  visit("side", b.side);
+  visit("hp", b.hp);
+  visit("start_hp", b.start_hp);
+  visit("shown_hp", b.shown_hp);
+  visit("state", b.state);
+  visit("state_frame", b.state_frame);
+  visit("pending_attack", b.pending_attack);
+  visit("stun_frames", b.stun_frames);
+  visit("defence", b.defence);
+  visit("queued_action", b.queued_action);
+  visit("knocked_out", b.knocked_out);
+  visit("controls_locked", b.controls_locked);
+  visit("no_damage", b.no_damage);
+  visit("reversal_notice", b.reversal_notice);
+  visit("reversal_timer", b.reversal_timer);
+  visit("critical_notice", b.critical_notice);
+  visit("critical_timer", b.critical_timer);
+}
+static_assert(fields::lists_every_field<Boxer>(), "a field of Boxer is missing from visit_fields(Boxer)");
+
 // The two boxers by side: [1] Red, [2] Blue ([0] is not used).
 extern Boxer boxers[3];
 
 // All three records zeroed, as at start-up.
 void reset_boxers();
-void init_boxer(Boxer& boxer, int side);
+// A boxer at a round's start with the given starting hit points.
+void init_boxer(Boxer& boxer, int side, int32_t start_hp);
 // One boxer's frame, given the Action its side requests in this frame (ActionNone for none): the gauge, the notices
 // and the state rules. It reads nothing else. Returns the floor scroll the boxer's punch drives in this frame, 0.0
-// for none; the exchange of blows applies it with drift_ring.
+// for none; the match's exchange of blows applies it with drift_ring.
 double update_boxer(Boxer& boxer, int32_t action);
 void change_state(Boxer& boxer, BoxerState state, Defence defence);
 void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallback_defence);
-// Scrolls the floor (MatchState's ring_drift) unless a boxer is down.
-void drift_ring(double amount);

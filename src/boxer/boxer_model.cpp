@@ -10,10 +10,12 @@
 #include "platform/kit.h"
 
 namespace {
-constexpr BoxerModel NO_BOXER_MODEL = {NO_MODEL, NO_MOTION, -1, -1, 0.0, 0.0, 0.0};
+constexpr BoxerModel NO_BOXER_MODEL = {NO_MODEL, NO_MOTION, -1};
+constexpr BoxerMotion NO_BOXER_MOTION = {-1, 0.0, 0.0, 0.0};
 }  // namespace
 
 BoxerModel boxer_models[3] = {NO_BOXER_MODEL, NO_BOXER_MODEL, NO_BOXER_MODEL};
+BoxerMotion boxer_motions[3] = {NO_BOXER_MOTION, NO_BOXER_MOTION, NO_BOXER_MOTION};
 
 namespace {
 
@@ -57,6 +59,7 @@ constexpr BoxerCue CUES[] = {
 };
 
 BoxerModel& model_of(int side) { return boxer_models[(side == 2) ? 2 : 1]; }
+BoxerMotion& motion_of(int side) { return boxer_motions[(side == 2) ? 2 : 1]; }
 
 // The kit's attachment made to follow the motion the rules asked for.
 void attach_motion(BoxerModel& model, int32_t motion) {
@@ -69,6 +72,7 @@ void attach_motion(BoxerModel& model, int32_t motion) {
 
 void reset_boxer_models() {
   for (BoxerModel& model : boxer_models) model = NO_BOXER_MODEL;
+  for (BoxerMotion& motion : boxer_motions) motion = NO_BOXER_MOTION;
 }
 
 void load_boxer_models() {
@@ -76,6 +80,8 @@ void load_boxer_models() {
   BoxerModel& blue = boxer_models[2];
   red = NO_BOXER_MODEL;
   blue = NO_BOXER_MODEL;
+  boxer_motions[1] = NO_BOXER_MOTION;
+  boxer_motions[2] = NO_BOXER_MOTION;
   kit_set_model_fit(settings.KEEP_MODEL_SIZE != 0 ? 0.0f : BOXER_HEAD_HEIGHT);
   kit_set_model_reach(PUNCH_REACH, settings.KEEP_MODEL_SIZE != 0 ? 0 : int32_t(std::size(PUNCH_REACH)));
   red.model_handle = kit_load_model("model/player_red.pmx");
@@ -87,24 +93,34 @@ void load_boxer_models() {
 
 void attach_state_motion(int side, int32_t state) {
   BoxerModel& model = model_of(side);
-  attach_motion(model, state);
-  model.motion = state;
-  model.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
-  model.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
+  BoxerMotion& motion = motion_of(side);
+  motion.motion = state;
+  if (model.model_handle.id == -1) {
+    // No model (a tool, a benchmark, a model that failed): what the kit answers for -1, without asking it on every
+    // change of state.
+    model.attach_index = NO_MOTION;
+    model.kit_motion = state;
+    motion.anim_total = -1.0;
+  } else {
+    attach_motion(model, state);
+    motion.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
+  }
+  motion.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
 }
 
 void step_boxer_motion(const Boxer& boxer) {
-  BoxerModel& model = model_of(boxer.side);
-  model.shown_time = model.anim_time;
-  model.anim_time += 1.0;
-  if (boxer.knocked_out == 0 && model.anim_time >= model.anim_total) model.anim_time = 0.0;
+  BoxerMotion& motion = motion_of(boxer.side);
+  motion.shown_time = motion.anim_time;
+  motion.anim_time += 1.0;
+  if (boxer.knocked_out == 0 && motion.anim_time >= motion.anim_total) motion.anim_time = 0.0;
 }
 
 void draw_boxer(const Boxer& boxer, double lag) {
   BoxerModel& model = model_of(boxer.side);
+  const BoxerMotion& motion = motion_of(boxer.side);
   // After a restore of the rules the kit may still hold the motion of a later state.
-  if (model.kit_motion != model.motion && model.motion != -1) attach_motion(model, model.motion);
-  const double shown = lag > 0.0 ? std::max(0.0, model.shown_time - lag) : model.shown_time;
+  if (model.kit_motion != motion.motion && motion.motion != -1) attach_motion(model, motion.motion);
+  const double shown = lag > 0.0 ? std::max(0.0, motion.shown_time - lag) : motion.shown_time;
   kit_set_motion_time(model.model_handle, model.attach_index, float(shown));
   kit_draw_model(model.model_handle);
   play_boxer_cues(boxer);

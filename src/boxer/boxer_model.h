@@ -2,23 +2,41 @@
 #pragma once
 #include <cstdint>
 
+#include "base/fields.h"
 #include "platform/kit_handles.h"
 
 struct Boxer;
 
+// A side's model in the kit: what is loaded and attached.
 struct BoxerModel {
   KitModel model_handle;   // the loaded model, -1 if loading failed
   KitMotion attach_index;  // the motion the kit has attached, -1 none
   int32_t kit_motion;      // the motion number (BoxerState) behind attach_index, -1 none
-  int32_t motion;          // the motion number the rules asked for last, -1 none
-  double anim_time;        // motion time of the next battle frame
-  double anim_total;       // total time of the attached motion
-  double shown_time;       // motion time the next draw shows
 };
 // By side: [1] Red, [2] Blue.
 extern BoxerModel boxer_models[3];
 
-// No model loaded and no motion attached, as at start-up.
+// A side's motion as the battle step leaves it: what the picture should show (the kit's attachment follows it at the
+// next draw). Saved and restored with the rules.
+struct BoxerMotion {
+  int32_t motion;      // the motion number the rules asked for last, -1 none
+  double anim_time;    // motion time of the next battle frame
+  double anim_total;   // total time of that motion
+  double shown_time;   // motion time the next draw shows
+};
+template <class V, class R>
+  requires fields::Is<R, BoxerMotion>
+constexpr void visit_fields(V&& visit, R& m) {
+  visit("motion", m.motion);
+  visit("anim_time", m.anim_time);
+  visit("anim_total", m.anim_total);
+  visit("shown_time", m.shown_time);
+}
+static_assert(fields::lists_every_field<BoxerMotion>(), "a field of BoxerMotion is missing from its visit_fields");
+// By side: [1] Red, [2] Blue.
+extern BoxerMotion boxer_motions[3];
+
+// No model loaded and no motion attached or asked for, as at start-up.
 void reset_boxer_models();
 void load_boxer_models();
 // The side's model takes the motion of `state` from its start (called whenever a boxer changes state).

@@ -83,11 +83,30 @@ void run_phase(uint8_t requests) {
 
 }  // namespace
 
+void exchange_blows(uint8_t requests) {
+  const double red_drift = update_boxer(boxers[1], read_action(side_requests(requests, 1)));
+  // Nothing in Blue's frame reads the floor or the knock-outs, so Red's scroll may come after it.
+  const double blue_drift = update_boxer(boxers[2], read_action(side_requests(requests, 2)));
+  if (red_drift != 0.0) drift_ring(red_drift);
+  if (blue_drift != 0.0) drift_ring(blue_drift);
+  land_blows();
+}
+
+void drift_ring(double amount) {
+  if (boxers[1].knocked_out || boxers[2].knocked_out) return;
+  double d = match.ring_drift + amount;
+  // The grid lines lie 10 apart, so one wrap by 10 keeps the floor where it looks.
+  if (d < -10.0) d += 10.0;
+  else if (d > 10.0) d -= 10.0;
+  match.ring_drift = d;
+}
+
 void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
 
 void start_match(PlayMode play_mode) {
-  init_boxer(boxers[1], 1);
-  init_boxer(boxers[2], 2);
+  // The settings' starting hit points are taken once, here; every round of the match starts from them.
+  init_boxer(boxers[1], 1, start_hp(1));
+  init_boxer(boxers[2], 2, start_hp(2));
   match.phase = Intro;
   match.phase_frame = -1;
   match.round_number = 1;
@@ -134,8 +153,8 @@ void judge_round() {
     match.phase_frame = 0;
   } else if (match.round_timer <= 0) {
     // Judged by the share of each side's own starting hit points, so unequal starts are fair.
-    const double red_share = static_cast<double>(red.hp) / start_hp(1);
-    const double blue_share = static_cast<double>(blue.hp) / start_hp(2);
+    const double red_share = static_cast<double>(red.hp) / red.start_hp;
+    const double blue_share = static_cast<double>(blue.hp) / blue.start_hp;
     if (red_share > blue_share) {
       match.red_wins += 1;
     } else if (blue_share > red_share) {
@@ -159,8 +178,8 @@ void next_round() {
     boxers[2].no_damage = 1;
     return;
   }
-  init_boxer(boxers[1], 1);
-  init_boxer(boxers[2], 2);
+  init_boxer(boxers[1], 1, boxers[1].start_hp);
+  init_boxer(boxers[2], 2, boxers[2].start_hp);
   if (match.play_mode == Replay) clear_input_history();
   reset_camera();
   match.round_number += 1;

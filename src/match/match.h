@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/fields.h"
 #include "base/request.h"
 
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
@@ -17,6 +18,21 @@ struct MatchState {
   double ring_drift;    // the floor's scroll, kept from round to round, within -10..10
   PlayMode play_mode;   // how the battle's requests come: live (Versus) or from the replay file
 };
+// MatchState's field list: saved, restored, hashed and traced with the rules. A new field goes here too.
+template <class V, class R>
+  requires fields::Is<R, MatchState>
+constexpr void visit_fields(V&& visit, R& m) {
+  visit("phase", m.phase);
+  visit("phase_frame", m.phase_frame);
+  visit("round_number", m.round_number);
+  visit("red_wins", m.red_wins);
+  visit("blue_wins", m.blue_wins);
+  visit("round_timer", m.round_timer);
+  visit("ring_drift", m.ring_drift);
+  visit("play_mode", m.play_mode);
+}
+static_assert(fields::lists_every_field<MatchState>(), "a field of MatchState is missing from its visit_fields");
+
 extern MatchState match;
 
 // Zeroed, as at start-up.
@@ -28,6 +44,11 @@ void update_match(const BattleRequests& requests);
 // One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so
 // that stepping a frame never needs its picture to be drawn.
 void step_battle(const BattleRequests& requests);
+// Both boxers' frames with the frame's request byte (Red, then Blue), their floor scroll, then each launched blow
+// applied to the other side.
+void exchange_blows(uint8_t requests);
+// Scrolls the floor (ring_drift) unless a boxer is down.
+void drift_ring(double amount);
 void judge_round();
 void next_round();
 void return_to_title();

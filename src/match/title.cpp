@@ -1,8 +1,8 @@
 // The title screen: the ways into a battle (versus, against the computer, replay, demonstration) and the blinking
-// title with its hint lines.
+// title with its hint lines. Who plays each side of a live match is the caller's to settle (run_title_frame says which
+// way the battle began).
 #include "match/title.h"
 
-#include "ai/opponent.h"
 #include "base/fonts.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
@@ -37,19 +37,10 @@ void draw_title() {
   kit_draw_format(16, 578, 0xA0A0A0, fonts.font16, "STAND STILL TO GUARD - HOOKS BREAK IT - UPPERCUT A HOOK");
 }
 
-// Who plays each side of the match about to start: 0 a player, else the computer's level.
-void set_players(int32_t red_level, int32_t blue_level) {
-  // Each side's generator starts from the frame count, so no two matches play alike; the music's is not touched.
-  const uint64_t seed = 0x5DEECE66Dull * (static_cast<uint64_t>(frame_counter) + 1);
-  start_opponent(1, red_level, seed ^ 0x1111);
-  start_opponent(2, blue_level, seed ^ 0x2222);
-}
-
-// A live match, recorded like any versus match; the computer plays the sides given a level.
-void start_live_match(int32_t red_level, int32_t blue_level) {
+// A live match, recorded like any versus match.
+void start_live_match() {
   scene = Battle;
   start_match(Versus);
-  set_players(red_level, blue_level);
   play_random_music();
   create_replay_file();
   play_bank_sound(SND_DECIDE);
@@ -63,23 +54,27 @@ void reset_title() {
   idle_frames = 0;
 }
 
-void run_title_frame() {
-  // A versus start wins over P, and a frame with P in it is not an idle frame.
-  const int32_t level = opponent_level_from_setting(settings.CPU_LEVEL);
-  if (read_jab(1) || read_jab(2) || key_pressed(KEY_RETURN)) {
-    start_live_match(0, 0);
-  } else if (key_pressed(KEY_C)) {
-    start_live_match(0, level);  // Red plays, Blue is the computer
-  } else if (key_pressed(KEY_V)) {
-    start_live_match(level, 0);  // the computer takes Red
-  } else if (key_pressed(KEY_M)) {
-    start_live_match(level, level);  // the computer against itself, to watch
-  } else if (key_pressed(KEY_P)) {
+TitleStart run_title_frame(TitleStart picked, bool enter_starts_versus) {
+  // A versus start wins over P, and a frame with P in it is not an idle frame. A pick from the menu stands for its key.
+  TitleStart started = TitleStay;
+  const bool enter = enter_starts_versus && key_pressed(KEY_RETURN);
+  if (read_jab(1) || read_jab(2) || enter || picked == TitleVersus) {
+    started = TitleVersus;
+  } else if (key_pressed(KEY_C) || picked == TitleRedVsComputer) {
+    started = TitleRedVsComputer;  // Red plays, Blue is the computer
+  } else if (key_pressed(KEY_V) || picked == TitleComputerVsBlue) {
+    started = TitleComputerVsBlue;  // the computer takes Red
+  } else if (key_pressed(KEY_M) || picked == TitleComputerVsComputer) {
+    started = TitleComputerVsComputer;  // the computer against itself, to watch
+  }
+  if (started != TitleStay) {
+    start_live_match();
+  } else if (key_pressed(KEY_P) || picked == TitleWatchLast) {
     if (open_replay_for_playback() != -1) {
       scene = Battle;
-      set_players(0, 0);
       start_match(Replay);
       play_random_music();
+      started = TitleWatchLast;
     }
     play_bank_sound(SND_DECIDE);
   } else {
@@ -88,11 +83,12 @@ void run_title_frame() {
     if (idle_before >= DEMO_AFTER_IDLE_FRAMES) {
       if (open_replay_for_playback() != -1) {
         scene = Battle;
-        set_players(0, 0);
         start_match(Demo);
+        started = TitleDemo;
       }
       idle_frames = 0;
     }
   }
   draw_title();
+  return started;
 }

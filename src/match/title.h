@@ -9,5 +9,18 @@ extern int32_t idle_frames;  // title frames in a row with neither a versus star
 
 // The title scene with no idle frames, as load_game leaves it.
 void reset_title();
-// One frame of the title: its input, then its drawing.
-void run_title_frame();
+// How a title frame sent the game into a battle.
+enum TitleStart : int32_t {
+  TitleStay = 0,            // no battle: the title goes on
+  TitleVersus,              // two players (a jab or Enter)
+  TitleRedVsComputer,       // Red plays, the computer takes Blue (C)
+  TitleComputerVsBlue,      // the computer takes Red, Blue plays (V)
+  TitleComputerVsComputer,  // the computer on both sides (M)
+  TitleWatchLast,           // the last match played back (P)
+  TitleDemo,                // the demonstration after the idle frames
+};
+
+// One frame of the title: its input, then its drawing. `picked` is a start chosen on the menu, taken as its key would
+// be; `enter_starts_versus` false when Enter went to the menu this frame. Returns how a battle began (TitleStay:
+// none); the caller then says who plays each side.
+TitleStart run_title_frame(TitleStart picked = TitleStay, bool enter_starts_versus = true);

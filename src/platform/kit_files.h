@@ -22,6 +22,9 @@ int32_t kit_append_file(KitFile file, const void* bytes, int32_t size);
 int32_t kit_flush_file(KitFile file);
 // Closes a file (and flushes it). A handle of -1 does nothing.
 void kit_close_file(KitFile file);
+// Deletes a regular file (a folder, a link or anything else in its place is left alone): 0, or -1 when nothing was
+// deleted.
+int32_t kit_remove_file(const char* path);
 
 // ---- directory search ----
 

@@ -12,6 +12,22 @@
 KitFile replay_file = NO_FILE;
 uint8_t replay_byte;
 
+namespace {
+
+// Playback takes its bytes from a block read ahead from the file: a whole match fits in one block, so a frame's byte
+// costs no call to the kit. The block is emptied whenever the file is opened or released.
+constexpr int32_t READ_AHEAD_BYTES = 1 << 16;
+uint8_t read_ahead[READ_AHEAD_BYTES];  // the file's next bytes
+int32_t read_ahead_at = 0;             // the next byte of read_ahead to play
+int32_t read_ahead_end = 0;            // bytes held in read_ahead
+
+void empty_read_ahead() {
+  read_ahead_at = 0;
+  read_ahead_end = 0;
+}
+
+}  // namespace
+
 void create_replay_file() {
   release_replay_file();
   // Fails quietly when the replay folder is missing: the match is played all the same, unrecorded.
@@ -46,18 +62,25 @@ bool read_replay_record(const char* path, ReplayRecord* record) {
   return true;
 }
 
-int32_t open_replay_for_playback() {
-  release_replay_file();
-  replay_file = kit_open_file(REPLAY_PATH, FILE_READ);
+int32_t open_replay_for_playback() { return open_replay_path_for_playback(REPLAY_PATH); }
+
+int32_t open_replay_path_for_playback(const char* path) {
+  release_replay_file();  // empties the read-ahead too
+  replay_file = kit_open_file(path, FILE_READ);
   if (replay_file.id == -1) return -1;
   clear_input_history();
   return 0;
 }
 
 uint8_t next_replay_byte() {
-  uint8_t byte = 0;
-  if (replay_file.id != -1 && kit_read_file(replay_file, &byte, 1) == 1) return byte;
-  return replay_byte;
+  if (read_ahead_at < read_ahead_end) return read_ahead[read_ahead_at++];
+  if (replay_file.id == -1) return replay_byte;
+  // Asked again at the end of the file, so bytes that reach it later still play, as they would byte by byte.
+  const int32_t n = kit_read_file(replay_file, read_ahead, READ_AHEAD_BYTES);
+  if (n <= 0) return replay_byte;
+  read_ahead_at = 1;
+  read_ahead_end = n;
+  return read_ahead[0];
 }
 
 void record_replay_frame(uint8_t byte) {
@@ -76,6 +99,7 @@ void play_replay_frame(uint8_t byte) {
 void release_replay_file() {
   kit_close_file(replay_file);
   replay_file = NO_FILE;
+  empty_read_ahead();
 }
 
 void reset_replay() {

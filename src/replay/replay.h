@@ -12,7 +12,9 @@ inline constexpr const char* REPLAY_RECORD_PATH = "replay/replay_data.txt";
 // The version of the fighting rules; a replay plays out the same only under the rules it was recorded with.
 inline constexpr int32_t RULES_VERSION = 1;
 
-extern KitFile replay_file;  // the open replay file, or -1
+// The open replay file, or -1. Playback reads ahead from it, so a program that opens a file of its own here calls
+// release_replay_file() first, which also forgets what was read ahead of the old one.
+extern KitFile replay_file;
 extern uint8_t replay_byte;  // this battle frame's requests: Red low nibble, Blue high nibble (base/request.h)
 
 // Opens a new, empty replay file for a versus match (no file when the replay folder is missing) and writes the
@@ -29,6 +31,8 @@ struct ReplayRecord {
 bool read_replay_record(const char* path, ReplayRecord* record);
 // Opens the replay file for playback: 0, or -1 when it cannot be opened.
 int32_t open_replay_for_playback();
+// The same for another replay file (one of the library's).
+int32_t open_replay_path_for_playback(const char* path);
 // The next recorded byte of a playback; past the end of the file (or with none open) the last byte stands.
 uint8_t next_replay_byte();
 // The replay step of a versus frame: the frame's byte becomes replay_byte and goes to the file at once.

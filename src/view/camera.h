@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include "base/fields.h"
 #include "platform/kit_draw.h"
 
 struct Boxer;
@@ -15,6 +16,16 @@ struct CameraShot {
   double eye_y;
   double target_y;      // ... looking at (0, target_y, 0)
 };
+template <class V, class R>
+  requires fields::Is<R, CameraShot>
+constexpr void visit_fields(V&& visit, R& c) {
+  visit("shot", c.shot);
+  visit("shot_frame", c.shot_frame);
+  visit("eye_x", c.eye_x);
+  visit("eye_y", c.eye_y);
+  visit("target_y", c.target_y);
+}
+static_assert(fields::lists_every_field<CameraShot>(), "a field of CameraShot is missing from its visit_fields");
 extern CameraShot camera_shot;
 
 // The side view, as at start-up, without a kit call.

@@ -31,7 +31,7 @@ constexpr const char* STAR = "\xE2\x98\x85";  // "★"
 constexpr int32_t GAUGE_LENGTH = 290;  // pixels of a full gauge
 
 // A boxer's starting (and maximum) hit points, by its side.
-int32_t max_hp(const Boxer& boxer) { return start_hp(boxer.side); }
+int32_t max_hp(const Boxer& boxer) { return boxer.start_hp; }
 
 // Pixels of the gauge for `value` hit points. A side that starts with no hit points has an empty gauge; the width
 // never leaves 0..290, whatever the values.

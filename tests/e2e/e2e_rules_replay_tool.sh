@@ -52,7 +52,10 @@ has "^warning: the last 8884 bytes were never played"
 run 0 --hp 0 0 --trace trailing.dat
 [ "$(grep -c '^frame ' out.txt)" = 2350 ] || fail "not one trace line per battle frame"
 has "^frame 182 DoubleKnockOut pf 0 timer 1799 round 1 wins 1-1 drift 0 | red Stance sf 181 Guard hp 0 "
-has "^frame 182 .* | shown red 0 blue 0 | hash [0-9a-f]\{16\}$"
+has "^frame 182 .* | shown red 0 blue 0 | rules .* | hash [0-9a-f]\{16\}$"
+# The rules column: every number of the rules' state, named once on the first line, the starting hit points with them.
+has "^trace rules: match.phase match.phase_frame .* red.hp red.start_hp .* replay_byte$"
+has "^frame 182 DoubleKnockOut .* | rules 3 0 1 1 1 1799 0 1 1 0 0 0 0 181 "
 has "^warning: the last 650 bytes were never played"
 
 # The drift and the gauges are printed exactly: a jab's scroll of 0.02 a frame is no round decimal in binary, and a
@@ -61,7 +64,7 @@ printf '\002' > jab.dat
 head -c 181 /dev/zero > intro.dat; cat intro.dat jab.dat > jab-in-fight.dat
 run 0 --hp 1000 1000 --trace --play-on jab-in-fight.dat
 has "^frame 183 Fight .* drift 0.019999999552965164 | red Jab "
-has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | hash "
+has "^frame 18[4-9] Fight .* | shown red 1000 blue 99[0-9]\.[0-9]\{6,\} | rules .* | hash "
 
 # A file that ends before the match does was left there (R, or the game closed): the report ends with it and
 # invents no rounds; the trace ends there too.

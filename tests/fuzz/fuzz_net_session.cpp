@@ -54,7 +54,9 @@ void tick(Side& side, uint8_t input) {
   check(s.frame >= side.last_frame || s.phase >= NetFinishing);
   check(s.confirmed < s.frame || s.frame == 0);
   check(s.remote_known < s.confirmed + NET_RING);
-  check(s.local_known - s.frame <= NET_MAX_DELAY);
+  // Requests run at most the input delay ahead of the present while playing; a rollback that finds the end earlier
+  // brings the present back behind requests already sent, and nothing is stepped after it.
+  check(s.phase >= NetFinishing || s.local_known - s.frame <= NET_MAX_DELAY);
   side.last_frame = s.frame;
 }
 
@@ -154,8 +156,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       }
     }
-    for (Side& side : sides) {
-      const NetSession& t = side.session;
+    for (int i = 0; i < 2; i++) {
+      const NetSession& t = sides[i].session;
       if (t.phase == NetPlaying) check(static_cast<int32_t>(rec::file_bytes(t.config.record_path).size()) == t.confirmed + 1);
     }
   }

@@ -18,7 +18,13 @@
 
 namespace {
 
-constexpr int32_t PORT = 47655;
+// Each test on a port of its own, so tests run side by side (ctest -j) never meet on one.
+int32_t test_port() {
+  uint32_t h = 2166136261u;
+  for (const char* c = ::testing::UnitTest::GetInstance()->current_test_info()->name(); *c; ++c)
+    h = (h ^ uint8_t(*c)) * 16777619u;
+  return int32_t(47100 + h % 500);
+}
 constexpr enet_uint32 BUSY = 0x4B42;  // the host's "busy" disconnect data
 
 // An ENet client of the kit's host, as another game's link would be.
@@ -33,7 +39,7 @@ struct Client {
     host = enet_host_create(nullptr, 1, 1, 0, 0);
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
-    address.port = PORT;
+    address.port = uint16_t(test_port());
     peer = enet_host_connect(host, &address, 1, 0);
     return wait_event(link, data);
   }
@@ -78,7 +84,7 @@ int32_t drain(KitLink link) {
 }
 
 TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {
-  link = kit_link_host(PORT);
+  link = kit_link_host(test_port());
   ASSERT_NE(link.id, -1);
   Client client;
   ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
@@ -86,7 +92,7 @@ TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {
   const int flooder = socket(AF_INET, SOCK_DGRAM, 0);
   sockaddr_in to{};
   to.sin_family = AF_INET;
-  to.sin_port = htons(PORT);
+  to.sin_port = htons(uint16_t(test_port()));
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   const std::vector<uint8_t> big(6000, 0xAB);
   // Batches small enough for the socket's buffer: each frame's drain must take every datagram of the peer's.
@@ -106,7 +112,7 @@ TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {
 }
 
 TEST_F(SdlLinkTest, ASecondJoinerIsToldTheHostIsBusy) {
-  link = kit_link_host(PORT);
+  link = kit_link_host(test_port());
   Client first;
   ASSERT_EQ(first.connect(link), ENET_EVENT_TYPE_CONNECT);
   ASSERT_TRUE(first.until_host_has_it(link));
@@ -121,7 +127,7 @@ TEST_F(SdlLinkTest, ASecondJoinerIsToldTheHostIsBusy) {
 }
 
 TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
-  link = kit_link_host(PORT);
+  link = kit_link_host(test_port());
   Client client;
   ASSERT_EQ(client.connect(link), ENET_EVENT_TYPE_CONNECT);
   ASSERT_TRUE(client.until_host_has_it(link));

@@ -1,5 +1,6 @@
 // The SDL kit's window, drawing, text and input on real GL (offscreen driver): pixels read back from the frame.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -272,4 +273,27 @@ TEST_F(SdlShell, NoScreenAndNoDriverAskedForFailsToStart) {
   EXPECT_FALSE(sdlk_gl_ready());
   start_kit();
   EXPECT_TRUE(sdlk_gl_ready());
+}
+
+// The kit keeps its stop-signal deadline without the process's alarm: a test's or a fuzzer's own SIGALRM handler,
+// set before or after a start, is still the one that runs.
+namespace {
+volatile sig_atomic_t alarms_heard = 0;
+void count_alarm(int) { alarms_heard = alarms_heard + 1; }
+}  // namespace
+
+TEST_F(SdlShell, TheAlarmSignalStaysWithItsOwner) {
+  struct sigaction ours{}, before{};
+  ours.sa_handler = count_alarm;
+  sigemptyset(&ours.sa_mask);
+  sigaction(SIGALRM, &ours, &before);
+  kit_end();
+  start_kit();
+  ASSERT_TRUE(sdlk_gl_ready());
+  struct sigaction now{};
+  sigaction(SIGALRM, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, count_alarm);
+  raise(SIGALRM);
+  EXPECT_EQ(alarms_heard, 1);
+  sigaction(SIGALRM, &before, nullptr);
 }

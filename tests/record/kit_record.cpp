@@ -330,3 +330,8 @@ int32_t kit_append_file(KitFile file, const void* bytes, int32_t size) {
 }
 int32_t kit_flush_file(KitFile file) { return memory_files::flush(file); }
 void kit_close_file(KitFile file) { memory_files::close(file); }
+int32_t kit_remove_file(const char* path) {
+  if (path == nullptr || !memory_files::exists(path)) return -1;
+  memory_files::remove(path);
+  return 0;
+}

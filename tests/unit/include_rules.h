@@ -1,8 +1,10 @@
-// What the game library may include: its own folders, the kit's headers and the C++ standard library.
+// What the game library may include: its own folders, the kit's headers and the C++ standard library; and a folder
+// only its own floor or the floors below.
 #pragma once
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 
 // The game library's folders under src/.
 inline constexpr const char* GAME_FOLDERS[] = {"app", "base", "match", "boxer", "view", "replay", "audio", "ai", "net"};
@@ -36,3 +38,31 @@ inline std::string disallowed_include(const std::string& line) {
     if (name.rfind(std::string(folder) + "/", 0) == 0 && name.find("..") == std::string::npos) return {};
   return name;
 }
+
+// The floors, lowest first: base; replay and audio; boxer; match; view; ai and net; app. A folder's sources include
+// the headers of their own floor and the floors below, never above. -1 for a name that is no folder of the game.
+inline int floor_of(const std::string& folder) {
+  static const std::pair<const char*, int> floors[] = {{"base", 0}, {"replay", 1}, {"audio", 1}, {"boxer", 2},
+                                                       {"match", 3}, {"view", 4},   {"ai", 5},    {"net", 5},
+                                                       {"app", 6}};
+  for (const auto& [name, floor] : floors)
+    if (folder == name) return floor;
+  return -1;
+}
+
+// Empty when the line, in a source of `folder`, includes nothing above that folder's floor; otherwise the header.
+inline std::string upward_include(const std::string& folder, const std::string& line) {
+  static const std::regex include(R"(^\s*#\s*include\s*"([a-z_]+)/[^"]+")");
+  std::smatch m;
+  if (!std::regex_search(line, m, include)) return {};
+  const int to = floor_of(m[1]);
+  return to > floor_of(folder) ? line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1) : std::string{};
+}
+
+// Includes that still run up, each waiting for its own change: a source and the header it includes. The test fails
+// on an upward include missing here and on an entry here that no longer occurs, so the list only shrinks.
+inline constexpr std::pair<const char*, const char*> UPWARD_INCLUDES_LEFT[] = {
+    {"match/match.cpp", "view/camera.h"},     // the camera director's state, which a rollback restores
+    {"match/snapshot.h", "view/camera.h"},    // the same
+    {"match/snapshot.h", "ai/opponent.h"},    // the opponents saved with the rules, until the list of records moves up
+};

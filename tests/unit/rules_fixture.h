@@ -5,6 +5,7 @@
 
 #include "app/battle_frame.h"
 #include "app/frame_loop.h"
+#include "app/menu_title.h"
 #include "base/frame_counter.h"
 #include "base/request.h"
 #include "base/input.h"
@@ -84,7 +85,7 @@ class RulesTest : public GameTest {
   }
   static void title_frame() {
     sample_input();
-    run_title_frame();
+    run_title_screen();
     kit_present();
   }
 

@@ -1,5 +1,5 @@
 // The game's own sources reach the machine only through the kit: every include of the game library is one of its own
-// headers, a kit header or a header of the C++ standard library.
+// headers, a kit header or a header of the C++ standard library; and its folders' floors only run down.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +66,70 @@ TEST(GameIncludes, TheRuleTellsKitAndStandardHeadersFromEverythingElse) {
       {"int x = 1;", true},
   };
   for (const Case& c : cases) EXPECT_EQ(disallowed_include(c.line).empty(), c.allowed) << c.line;
+}
+
+// Floors only run down: no source includes a header of a floor above its own, apart from the few listed as left.
+TEST(GameIncludes, FloorsOnlyRunDown) {
+  const std::filesystem::path src = KDZ_SOURCE_DIR "/src";
+  std::set<std::pair<std::string, std::string>> upward;
+  for (const char* folder : GAME_FOLDERS) {
+    ASSERT_GE(floor_of(folder), 0) << folder << " has no floor";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(src / folder)) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(entry.path());
+      std::string line;
+      while (std::getline(in, line)) {
+        const std::string up = upward_include(folder, line);
+        if (!up.empty()) upward.insert({std::filesystem::relative(entry.path(), src).string(), up});
+      }
+    }
+  }
+  for (const auto& [file, header] : UPWARD_INCLUDES_LEFT) {
+    EXPECT_EQ(upward.erase({file, header}), 1u) << file << " no longer includes " << header << ": strike it from "
+                                                   "UPWARD_INCLUDES_LEFT";
+  }
+  for (const auto& [file, header] : upward) ADD_FAILURE() << file << " includes " << header << " from a floor above";
+}
+
+// The tools reach the SDL kit through its door for tools (sdl_tools.h), never through the kit's internals.
+TEST(GameIncludes, ToolsUseTheSdlKitsDoor) {
+  const std::filesystem::path tools = KDZ_SOURCE_DIR "/tools";
+  const std::regex sdl_include(R"re(^\s*#\s*include\s*"platform/sdl/([^"]+)")re");
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tools)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, sdl_include) && m[1] != "sdl_tools.h")
+        found.push_back(std::filesystem::relative(entry.path(), tools).string() + ": " + line);
+  }
+  EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
+}
+
+// The floor rule on lines a source might hold.
+TEST(GameIncludes, TheFloorRuleTellsDownFromUp) {
+  struct Case { const char* folder; const char* line; bool up; };
+  const Case cases[] = {
+      {"boxer", "#include \"match/match.h\"", true},
+      {"base", "#include \"replay/replay.h\"", true},
+      {"match", "#include \"ai/opponent.h\"", true},
+      {"net", "#include \"app/records.h\"", true},
+      {"view", "#include \"ai/sight.h\"", true},
+      {"match", "#include \"boxer/boxer.h\"", false},
+      {"boxer", "#include \"audio/sound_bank.h\"", false},  // a floor below
+      {"audio", "#include \"replay/replay.h\"", false},     // the same floor
+      {"ai", "#include \"net/net_session.h\"", false},
+      {"app", "#include \"net/net_session.h\"", false},
+      {"boxer", "#include \"boxer/blows.h\"", false},
+      {"boxer", "#include \"platform/kit.h\"", false},
+      {"base", "#include <cstdint>", false},
+      {"boxer", "// #include \"match/match.h\" in a comment", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(!upward_include(c.folder, c.line).empty(), c.up) << c.folder << ": " << c.line;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // no faster than a body falls, and no spark hangs over a boxer already down.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include "boxers_fixture.h"
 
 using namespace boxers_test;
@@ -76,6 +77,28 @@ TEST(BoxersBlows, GuardedPunchesStopOnTheDefendersGloves) {
                                       glm::length(glove - world(2, blue.bone("右グローブ"))));
       EXPECT_GT(glm::length(glove - head), HEAD + GLOVE) << "punch " << c.state << " + " << k << ": outside the head";
       EXPECT_LT(to_guard, 2 * GLOVE + 0.25f) << "punch " << c.state << " + " << k << ": on a guard glove";
+    }
+  }
+}
+
+TEST(BoxersBlows, LandedPunchesMeetTheFaceNotTheGloves) {
+  Generated& g = generated();
+  ASSERT_EQ(g.error, "");
+  Posed& red = g.side[1];
+  Posed& blue = g.side[2];
+  // Punch, landing frame, glove, and the hit reactions and knock-down it starts (a blow lands only on a boxer who
+  // was not guarding, so the reaction opens from a guard that is down).
+  struct Case { int state; int launch; const char* glove; std::vector<int> reactions; };
+  const Case cases[] = {{1, 3, "左グローブ", {5, 12}}, {2, 5, "右グローブ", {6, 13}}, {4, 5, "右グローブ", {8, 15}}};
+  for (const Case& c : cases) {
+    for (int reaction : c.reactions) {
+      red.pose_at(size_t(c.state), float(c.launch));
+      const glm::vec3 glove = world(1, red.bone(c.glove));
+      blue.pose_at(size_t(reaction), 0.0f);
+      const float to_head = glm::length(glove - head_centre(blue, 2)) - HEAD;
+      const float to_guard = std::min(glm::length(glove - world(2, blue.bone("左グローブ"))),
+                                      glm::length(glove - world(2, blue.bone("右グローブ")))) - 2 * GLOVE;
+      EXPECT_LT(to_head, to_guard) << "punch " << c.state << " into reaction " << reaction;
     }
   }
 }

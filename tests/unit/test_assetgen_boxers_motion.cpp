@@ -82,7 +82,13 @@ TEST(BoxersMotion, PunchesAndReactionsEndInTheStanceTheLoopStartsFrom) {
   for (int state : {1, 2, 3, 4, 5, 6, 7, 8, 10, 11}) {
     const float end = float(b.motions[size_t(state)].last_frame);
     EXPECT_LT(largest_gap(stance, bones_at(b, size_t(state), end)), 1e-3f) << state;
-    EXPECT_LT(largest_gap(stance, bones_at(b, size_t(state), 0.0f)), 1e-3f) << state;
+    // Punches and guards start from the stance; a hit reaction from a guard that is down (a blow lands only on a
+    // boxer who was not guarding), all four alike.
+    if (state < 5 || state > 8) {
+      EXPECT_LT(largest_gap(stance, bones_at(b, size_t(state), 0.0f)), 1e-3f) << state;
+    } else {
+      EXPECT_LT(largest_gap(bones_at(b, 5, 0.0f), bones_at(b, size_t(state), 0.0f)), 1e-3f) << state;
+    }
   }
 }
 

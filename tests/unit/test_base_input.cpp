@@ -183,3 +183,95 @@ TEST_F(ShellTest, ReadPadGivesSticksAndCodesOfItsSideOnly) {
   EXPECT_EQ(key_pressed(-1), 0);
   EXPECT_EQ(key_pressed(256), 0);
 }
+
+// A frame with no key and no pad button down, now or in the last frame, is idle: battle frames skip every key read
+// then. Over taps, holds, a pad held and let go and a stick pushed, an idle frame must be one in which no read
+// answers, and the battle's leave must come out as the full reads give it.
+TEST_F(ShellTest, IdleFramesAreExactlyThoseNoReadAnswers) {
+  for (int32_t pads : {0, 1, 2}) {
+    rec::reset();
+    reset_input();
+    rec::set_pad_count(pads);
+    input.pad_count = pads;
+    rec::tap_key(2, KEY_R);
+    rec::key_down(5, KEY_RETURN);
+    rec::key_up(8, KEY_RETURN);
+    rec::tap_key(11, KEY_D);
+    rec::tap_key(11, KEY_RIGHT);
+    rec::pad_bits(14, 1, 0x20);  // the jab held three frames, answering again on its release
+    rec::pad_bits(17, 1, 0);
+    rec::pad_bits(20, 2, 0x01);  // a direction bit alone
+    rec::pad_bits(21, 2, 0);
+    rec::pad_stick(23, 1, 30000, -30000);  // a stick asks for nothing
+    sample_input();
+    int32_t answered = 0;
+    for (int32_t f = 0; f < 26; f++) {
+      int32_t any = 0;
+      for (int32_t k = 0; k < 256; k++) any |= key_pressed(k);
+      for (int side = 1; side <= 2; side++) {
+        for (int32_t i = 2; i <= 5; i++) any |= read_pad(side, i);
+        any |= read_jab(side) | read_uppercut(side) | read_hook(side) | read_straight(side);
+      }
+      if (!input.active) {
+        EXPECT_EQ(any, 0) << "pads " << pads << " frame " << f;
+      }
+      answered += any != 0;
+      for (PlayMode mode : {Replay, Versus}) {
+        match.play_mode = mode;
+        const bool watching = mode != Versus;
+        const bool leave = key_pressed(KEY_R) || (watching && (read_jab(1) || read_jab(2) || key_pressed(KEY_RETURN)));
+        EXPECT_EQ(battle_requests().leave, leave ? 1 : 0) << "pads " << pads << " frame " << f << " mode " << mode;
+      }
+      next_frame();
+    }
+    EXPECT_GE(answered, 3) << "the script presses something in several frames (pads " << pads << ")";
+  }
+  match.play_mode = Versus;
+}
+
+// Playback reads the file ahead in blocks: every frame must play the byte a byte-by-byte read gives, across the
+// block's end, past the end of the file, with bytes that reach the file after its end was read, after the file is
+// opened again halfway, and when a tool opens a file of its own in the replay's place.
+TEST_F(ShellTest, PlaybackPlaysEveryByteInOrderAcrossBlocks) {
+  auto bytes_from = [](uint32_t seed, size_t size) {
+    std::vector<uint8_t> b(size);
+    for (uint8_t& x : b) x = static_cast<uint8_t>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return b;
+  };
+  const std::vector<uint8_t> file = bytes_from(1, 70000);  // more than one block
+  const std::vector<uint8_t> other = bytes_from(2, 300);
+  auto play = [](size_t frames) {
+    std::vector<uint8_t> got;
+    for (size_t k = 0; k < frames; k++) {
+      got.push_back(battle_requests().byte);
+      play_replay_frame(got.back());
+    }
+    return got;
+  };
+  auto slice = [](const std::vector<uint8_t>& b, size_t from, size_t to) {
+    return std::vector<uint8_t>(b.begin() + static_cast<long>(from), b.begin() + static_cast<long>(to));
+  };
+  match.play_mode = Replay;
+
+  rec::put_file(REPLAY_PATH, file);
+  ASSERT_EQ(open_replay_for_playback(), 0);
+  EXPECT_EQ(play(40000), slice(file, 0, 40000));
+  ASSERT_EQ(open_replay_for_playback(), 0);
+  EXPECT_TRUE(play(70000) == file) << "opened again, the file plays from its start";
+  EXPECT_EQ(play(3), std::vector<uint8_t>(3, file.back())) << "past the end the last byte stands";
+
+  std::vector<uint8_t> grown = file;
+  grown.insert(grown.end(), other.begin(), other.end());
+  rec::put_file(REPLAY_PATH, grown);
+  EXPECT_EQ(play(300), other) << "bytes that reach the file later still play";
+
+  ASSERT_EQ(open_replay_for_playback(), 0);
+  EXPECT_EQ(play(100), slice(file, 0, 100));
+  release_replay_file();  // with most of a block still unplayed
+  rec::put_file("other.dat", other);
+  replay_file = kit_open_file("other.dat", FILE_READ);
+  EXPECT_EQ(play(300), other) << "a file opened in the replay's place plays from its own start";
+  release_replay_file();
+  EXPECT_EQ(play(2), std::vector<uint8_t>(2, other.back())) << "with no file the last byte stands";
+  match.play_mode = Versus;
+}

@@ -80,8 +80,8 @@ TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
   EXPECT_EQ(boxer_models[2].model_handle.id, int32_t(loads[1].args[0]));
   for (int side = 1; side <= 2; ++side) {
     EXPECT_EQ(boxer_models[side].attach_index.id, -1);
-    EXPECT_EQ(boxer_models[side].anim_time, 0.0);
-    EXPECT_EQ(boxer_models[side].anim_total, 0.0);
+    EXPECT_EQ(boxer_motions[side].anim_time, 0.0);
+    EXPECT_EQ(boxer_motions[side].anim_total, 0.0);
   }
   auto pos = rec::calls_of("set_model_position");
   EXPECT_EQ(pos[0].args, (std::vector<double>{loads[0].args[0], 0.0, 0.0, 4.25}));
@@ -98,7 +98,7 @@ TEST_F(BoxerModelTest, ModelThatFailsLeavesMinusOneAndTheOtherSideGoesOn) {
   EXPECT_EQ(boxer_models[2].model_handle.id, -1);
   enter(2, Stance);
   EXPECT_EQ(boxer_models[2].attach_index.id, -1);
-  EXPECT_EQ(boxer_models[2].anim_total, -1.0);
+  EXPECT_EQ(boxer_motions[2].anim_total, -1.0);
   // Blue's frames still run (and sound) with nothing to draw; Red is unaffected.
   enter(1, Stance);
   for (int i = 0; i < 3; ++i) { draw_and_step(1); draw_and_step(2); }
@@ -113,8 +113,8 @@ TEST_F(BoxerModelTest, AttachReplacesTheMotionAndReadsItsLength) {
   enter(1, Stance);
   EXPECT_TRUE(rec::calls_of("detach_motion").empty());  // nothing attached yet
   EXPECT_EQ(boxer_models[1].attach_index.id, 0);
-  EXPECT_EQ(boxer_models[1].anim_total, 42.0);
-  EXPECT_EQ(boxer_models[1].anim_time, 0.0);
+  EXPECT_EQ(boxer_motions[1].anim_total, 42.0);
+  EXPECT_EQ(boxer_motions[1].anim_time, 0.0);
   rec::clear_log();
   enter(1, HitByHook);
   EXPECT_EQ(rec::ops(), (std::vector<std::string>{"detach_motion", "attach_motion", "motion_total_time"}));
@@ -123,7 +123,7 @@ TEST_F(BoxerModelTest, AttachReplacesTheMotionAndReadsItsLength) {
   // A motion number the model lacks: no attachment, total -1, and no detach of a -1 index later.
   enter(1, 16);
   EXPECT_EQ(boxer_models[1].attach_index.id, -1);
-  EXPECT_EQ(boxer_models[1].anim_total, -1.0);
+  EXPECT_EQ(boxer_motions[1].anim_total, -1.0);
   rec::clear_log();
   enter(1, Stance);
   EXPECT_TRUE(rec::calls_of("detach_motion").empty());
@@ -160,7 +160,7 @@ TEST_F(BoxerModelTest, KnockedOutBoxerHoldsItsLastPoseWhileTheOtherKeepsLooping)
   EXPECT_EQ(times_of(boxer_models[1].model_handle.id), (std::vector<float>{0, 1, 2, 3, 0, 1, 2, 3, 0}));
   // Blue's time runs past the end; the kit shows the last pose for any time beyond it.
   EXPECT_EQ(times_of(boxer_models[2].model_handle.id), (std::vector<float>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_GE(boxer_models[2].anim_time, boxer_models[2].anim_total);
+  EXPECT_GE(boxer_motions[2].anim_time, boxer_motions[2].anim_total);
 }
 
 // Which slot (or none, -1) sounds when a boxer in a state is drawn at a frame.

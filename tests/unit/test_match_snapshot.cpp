@@ -2,6 +2,9 @@
 // the camera and the motions follow the restored rules.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "boxer/boxer_model.h"
@@ -172,46 +175,108 @@ TEST_F(Snapshot, ARestoreBringsTheRulesMotionAndCameraBack) {
   EXPECT_EQ(cameras.front().args[0], -20.0);  // the side view
 }
 
-// The hash covers every rule field: changing any one of them changes it.
-TEST_F(Snapshot, TheHashSeesEveryRuleField) {
+// Bumps the n-th number met on a walk over a record's fields (a flip for one-byte numbers, a step for the others).
+struct BumpNth {
+  int32_t n;            // the number to change, counted from 0
+  int32_t seen = 0;     // numbers walked so far
+  template <class T>
+  void operator()(T& value) {
+    if (seen++ != n) return;
+    if constexpr (std::is_enum_v<T>) {
+      value = static_cast<T>(static_cast<std::underlying_type_t<T>>(value) + 1);
+    } else if constexpr (sizeof(T) == 1) {
+      value = static_cast<T>(value ^ 0x40);
+    } else {
+      value = static_cast<T>(value + 1);
+    }
+  }
+};
+
+// Every number a snapshot holds, as "name=value", through the same list.
+std::vector<std::string> numbers_of(const RuleSnapshot& snapshot) {
+  std::vector<std::string> out;
+  visit_rule_records(
+      [&out](RuleRecord, const char* record, const auto& saved, auto&) {
+        if constexpr (fields::Walkable<decltype(saved)>)
+        fields::for_each_named_leaf(
+            [&out](const std::string& name, const auto& value) {
+              if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(value)>>) {
+                char exact[40];
+                std::snprintf(exact, sizeof exact, "%.17g", value);
+                out.push_back(name + "=" + exact);
+              } else {
+                out.push_back(name + "=" + std::to_string(static_cast<long long>(value)));
+              }
+            },
+            record, saved);
+      },
+      snapshot);
+  return out;
+}
+
+// Every number of every record on the list, one at a time: the hash sees it if the record is hashed, a restore brings
+// it back, and nothing else moves with it. A field added to a record without a place in its list stops the build.
+TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
+  set_start_hp(1000, 900);
   start_fed_fight();
+  step_battle(BattleRequests{bits::RED_JAB, 0});
   const uint64_t base = hash_rules();
   RuleSnapshot saved;
   save_rules(saved);
-  struct Change { const char* what; void (*apply)(); };
-  const Change changes[] = {
-      {"phase", [] { match.phase = KnockOut; }},
-      {"phase frame", [] { match.phase_frame += 1; }},
-      {"round", [] { match.round_number += 1; }},
-      {"red wins", [] { match.red_wins += 1; }},
-      {"blue wins", [] { match.blue_wins += 1; }},
-      {"timer", [] { match.round_timer -= 1; }},
-      {"drift", [] { match.ring_drift += 0.02; }},
-      {"play mode", [] { match.play_mode = Demo; }},
-      {"hp", [] { boxers[2].hp -= 1; }},
-      {"shown hp", [] { boxers[1].shown_hp -= 0.5; }},
-      {"state", [] { boxers[1].state = Jab; }},
-      {"state frame", [] { boxers[2].state_frame += 1; }},
-      {"pending attack", [] { boxers[1].pending_attack = ActionHook; }},
-      {"stun", [] { boxers[2].stun_frames = 38; }},
-      {"defence", [] { boxers[1].defence = Exposed; }},
-      {"queued", [] { boxers[2].queued_action = ActionJab; }},
-      {"knocked out", [] { boxers[1].knocked_out = 1; }},
-      {"locked", [] { boxers[2].controls_locked = 1; }},
-      {"no damage", [] { boxers[1].no_damage = 1; }},
-      {"reversal", [] { boxers[2].reversal_notice = 1; }},
-      {"reversal timer", [] { boxers[1].reversal_timer = 3; }},
-      {"critical", [] { boxers[2].critical_notice = 1; }},
-      {"critical timer", [] { boxers[1].critical_timer = 3; }},
-      {"replay byte", [] { replay_byte ^= 0x40; }},
-  };
-  for (const Change& c : changes) {
-    restore_rules(saved);
-    c.apply();
-    EXPECT_NE(hash_rules(), base) << c.what;
+  int32_t hashed = 0, kept = 0;
+  RuleSnapshot names;
+  visit_rule_records(
+      [&](RuleRecord kind, const char* record, auto&, auto& live) {
+        if constexpr (!fields::Walkable<decltype(live)>) {
+          return;  // a record with no field list yet (the opponents): hashed by hand, tested with the opponent
+        } else {
+        std::vector<std::string> leaf_names;
+        fields::for_each_named_leaf([&](const std::string& name, auto&) { leaf_names.push_back(name); }, record,
+                                    live);
+        for (int32_t n = 0; n < int32_t(leaf_names.size()); n++) {
+          SCOPED_TRACE(leaf_names[n]);
+          restore_rules(saved);
+          BumpNth bump{n};
+          fields::for_each_leaf(bump, live);
+          ASSERT_EQ(bump.seen, int32_t(leaf_names.size()));
+          if (kind == RuleRecord::Hashed) {
+            EXPECT_NE(hash_rules(), base);
+            hashed++;
+          } else {
+            EXPECT_EQ(hash_rules(), base);
+            kept++;
+          }
+          RuleSnapshot changed;
+          save_rules(changed);
+          EXPECT_NE(numbers_of(changed), numbers_of(saved)) << "not saved";
+          restore_rules(saved);
+          EXPECT_EQ(hash_rules(), base);
+          RuleSnapshot back;
+          save_rules(back);
+          EXPECT_EQ(numbers_of(back), numbers_of(saved)) << "not restored";
+        }
+        }
+      },
+      names);
+  EXPECT_GT(hashed, 20);
+  EXPECT_GT(kept, 10);
+}
+
+// The starting hit points are the match's from its start: a change of the settings mid-match changes nothing.
+TEST_F(Snapshot, TheStartingHitPointsAreTakenAtTheMatchStart) {
+  set_start_hp(300, 250);
+  const std::vector<uint8_t> replay = random_replay(7, 9000);
+  const std::vector<Frame> reference = reference_run(replay);
+  set_start_hp(300, 250);
+  start_match(Replay);
+  scene = Battle;
+  for (size_t k = 0; k < reference.size(); k++) {
+    if (k == 100) set_start_hp(5, 7000);
+    step_battle(BattleRequests{replay[k], 0});
+    ASSERT_EQ(hash_rules(), reference[k].hash) << "frame " << k;
   }
-  restore_rules(saved);
-  EXPECT_EQ(hash_rules(), base);
+  EXPECT_EQ(boxers[1].start_hp, 300);
+  EXPECT_EQ(boxers[2].start_hp, 250);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/netplay.h"
+#include "base/settings.h"
 #include "game_fixture.h"
 #include "net/net_code.h"
 #include "platform/kit.h"
@@ -73,6 +74,7 @@ class HostReachTest : public GameTest {
   // Hosts on 7655 with this option.ini, draws the waiting screen once, and answers every text drawn on it.
   std::string host_and_draw(const std::string& ini) {
     rec::put_file("option.ini", ini);
+    read_settings("option.ini");  // as the game does at start-up
     NetplayRequest request{};
     request.mode = 1;
     request.port = 7655;

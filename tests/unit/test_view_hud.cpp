@@ -56,8 +56,11 @@ TEST_F(HudTest, GaugeBarsFollowHitPointsAndTheirLag) {
       {-1000, -1000, -1000.0, 290, 290},  // a negative start is still its own full share
   };
   for (const Case& c : cases) {
-    settings.PLAYER_HP[1] = settings.PLAYER_HP[2] = c.max;
-    for (int side = 1; side <= 2; side++) { boxers[side].hp = c.hp; boxers[side].shown_hp = c.shown; }
+    for (int side = 1; side <= 2; side++) {
+      boxers[side].start_hp = c.max;
+      boxers[side].hp = c.hp;
+      boxers[side].shown_hp = c.shown;
+    }
     const int32_t f = draw_frame();
     const auto rects = rec::calls_of_in_frame("fill_rect", f);
     ASSERT_EQ(rects.size(), 6u);
@@ -232,7 +235,7 @@ TEST_F(HudTest, AnnouncementsAndTheirVoices) {
 
 TEST_F(HudTest, TimeUpSharesOfANegativeStartAreItsOwnShare) {
   // A negative starting value is judged by hp / start like any other; the numbers and colours agree with it.
-  settings.PLAYER_HP[1] = -400;
+  boxers[1].start_hp = -400;
   boxers[1].hp = -400;
   boxers[1].shown_hp = -400.0;
   boxers[2].hp = 500;

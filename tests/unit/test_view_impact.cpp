@@ -199,7 +199,7 @@ TEST_F(ImpactBlow, EachBlowShakesByItsDamageAndHoldsOnItsLandingPose) {
       const std::vector<KitCall> times = rec::calls_of("set_motion_time");
       ASSERT_EQ(times.size(), 2u);
       for (int side = 1; side <= 2; side++) {
-        const double shown = static_cast<float>(boxer_models[side].shown_time);
+        const double shown = static_cast<float>(boxer_motions[side].shown_time);
         const double drawn = times[side - 1].args[2];
         if (e == 0) landing.push_back(times[side - 1].args[2]);
         if (e == 0 || e >= 2 * c.hold) {
@@ -249,7 +249,7 @@ TEST_F(ImpactBlow, OffDrawsTheRulesOwnPicture) {
     const std::vector<KitCall> times = rec::calls_of("set_motion_time");
     ASSERT_EQ(times.size(), 2u);
     for (int side = 1; side <= 2; side++)
-      EXPECT_EQ(times[side - 1].args[2], static_cast<float>(boxer_models[side].shown_time));
+      EXPECT_EQ(times[side - 1].args[2], static_cast<float>(boxer_motions[side].shown_time));
     EXPECT_EQ(rec::calls_of("set_camera")[0].args, (std::vector<double>{SIDE_EYE_X, SIDE_Y, 0, 0, SIDE_Y, 0}));
     EXPECT_LE(rec::calls_of("draw_billboard").size(), 1u);
   }

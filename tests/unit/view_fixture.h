@@ -37,6 +37,7 @@ class ViewTest : public GameTest {
       boxers[side] = Boxer{};
       boxers[side].side = static_cast<int8_t>(side);
       boxers[side].hp = 1000;
+      boxers[side].start_hp = 1000;
       boxers[side].shown_hp = 1000.0;
       boxers[side].state = Stance;
       boxers[side].state_frame = 20;

@@ -9,7 +9,6 @@
 
 #include "inspect.h"
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_tools.h"
 #include "tool_common.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/battle_frame.h"
@@ -39,8 +40,9 @@ constexpr const char* USAGE =
                "  --ini FILE     read them from PLAYER1_HP and PLAYER2_HP of a settings file\n"
                "                 (without either option: the record the game wrote beside the replay, e.g.\n"
                "                 replay/replay_data.txt beside replay/replay_data.dat, else ./option.ini)\n"
-               "  --trace        one line per battle frame with the match, both boxers and their gauges, ending\n"
-               "                 with a hash of the rules' state (equal states, equal hashes)\n"
+               "  --trace        one line per battle frame with the match, both boxers and their gauges, then every\n"
+               "                 number of the rules' state (named on the first line) and its hash (equal states,\n"
+               "                 equal hashes)\n"
                "  --play-on      a file that ends before the match does (a match left with R, or the game closed)\n"
                "                 is played on to the match's end with its last byte standing, as the game's P plays\n"
                "                 it; without it the report ends where the file does, with the match left there\n"
@@ -54,6 +56,16 @@ void print_boxer(const char* name, const Boxer& b) {
               b.critical_timer);
 }
 
+// One number of the rules, exactly (doubles with 17 significant digits).
+template <class T>
+void print_number(const T& value) {
+  if constexpr (std::is_floating_point_v<T>) {
+    std::printf(" %.17g", static_cast<double>(value));
+  } else {
+    std::printf(" %lld", static_cast<long long>(value));
+  }
+}
+
 void print_trace(long frame) {
   // The drift and the gauges are sums of binary fractions: 17 significant digits give each value exactly.
   std::printf("frame %ld %s pf %d timer %d round %d wins %d-%d drift %.17g", frame,
@@ -62,7 +74,17 @@ void print_trace(long frame) {
   print_boxer("red", boxers[1]);
   print_boxer("blue", boxers[2]);
   std::printf(" | shown red %.17g blue %.17g", boxers[1].shown_hp, boxers[2].shown_hp);
+  // Every number of the rules' records, in the order the first line names them.
+  std::printf(" | rules");
+  for_each_rule_field([](const std::string&, const auto& value) { print_number(value); });
   std::printf(" | hash %016llx\n", static_cast<unsigned long long>(hash_rules()));
+}
+
+// The trace's first line: the names of the rules column.
+void print_trace_names() {
+  std::printf("trace rules:");
+  for_each_rule_field([](const std::string& name, const auto&) { std::printf(" %s", name.c_str()); });
+  std::printf("\n");
 }
 
 // How the Fight that just ended was decided, from the phase it gave way to and the wins it added.
@@ -135,6 +157,7 @@ int main(int argc, char** argv) {
   start_match(Replay);
 
   long frame = 0;
+  if (trace) print_trace_names();
   // Every round ends by time-up at the latest, so a match cannot outlast this; the cap only guards the loop.
   const long cap = LONGEST_MATCH + 1000;
   // A file that ends before the match does was left there (R, or the game closed); an empty one is played whole.

@@ -30,7 +30,7 @@ extern "C" {
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
-#include "platform/sdl/sdl_internal.h"
+#include "platform/sdl/sdl_tools.h"
 #include "replay/replay.h"
 #include "encoder.h"
 #include "replay_source.h"

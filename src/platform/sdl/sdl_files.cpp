@@ -1,4 +1,5 @@
-// The kit's directory search: the regular files of one folder whose names match a wildcard, in byte order.
+// The kit's directory search (the regular files of one folder whose names match a wildcard, in byte order) and the
+// deletion of a file.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -91,3 +92,9 @@ int32_t kit_find_next(KitSearch search, char* name, size_t capacity) {
 }
 
 void kit_find_close(KitSearch search) { searches.erase(search.id); }
+
+int32_t kit_remove_file(const char* path) {
+  struct stat st;
+  if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  return std::remove(path) == 0 ? 0 : -1;
+}

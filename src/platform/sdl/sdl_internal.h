@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <glm/glm.hpp>
 
-// The drawing area in pixels.
-inline constexpr int32_t SDLK_SCREEN_W = 800;
-inline constexpr int32_t SDLK_SCREEN_H = 600;
+#include "platform/sdl/sdl_tools.h"  // what the tools may use too: the drawing area, reading pixels back
 
 // True between a successful kit_init and kit_end: the window exists and its GL 3.3 core context is current.
 bool sdlk_gl_ready();
@@ -82,10 +80,6 @@ void sdlk_scene_bind();       // binds the scene target with its viewport
 float sdlk_scene_scale();     // the scale of the target 3D drawing goes into now (1: the frame target)
 float sdlk_scene_current_scale();  // the scale the next frame's 3D drawing takes (for benchmarks and tests)
 bool sdlk_scene_detail_reduced();  // models are drawn with their reduced detail (fewer triangles) now
-// Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
-// rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
-// for a rectangle outside the screen.
-bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
 
 // The mixer. kit_init calls sdlk_sound_open, which starts SDL's audio itself if needed; when no audio device can be
 // opened every sound operation does nothing and the game runs silent. kit_end calls sdlk_sound_close (registered

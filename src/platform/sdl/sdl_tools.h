@@ -1,9 +1,19 @@
-// For tools built on the SDL kit (not the game): drawing a model in a pose the tool evaluated itself.
+// The tools' door to the SDL kit: what a tool built on it (not the game) may use beyond the kit's own calls. Tools
+// include this header and never the kit's internals.
 #pragma once
 #include <cstdint>
 
 #include "platform/kit_handles.h"
 #include "platform/mmd/pose.h"
+
+// The drawing area in pixels.
+inline constexpr int32_t SDLK_SCREEN_W = 800;
+inline constexpr int32_t SDLK_SCREEN_H = 600;
+
+// Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
+// rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or
+// for a rectangle outside the screen.
+bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
 
 // Draws `model` (from kit_load_model) in `pose`, which the tool evaluated with the model runtime for the same
 // PMX file (its bone and material counts must match the model's). False, drawing nothing, when the handle is not live

@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <semaphore.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -98,10 +99,15 @@ void release_window() {
 
 // SDL turns SIGINT and SIGTERM into a quit event, which the game reads at its next frame. A frame that never comes (a
 // display that does not answer) would leave the signal unheard for ever: the process then ends END_DEADLINE after it.
+// The deadline is kept by a thread of its own, woken from the handler by a semaphore: the process's alarm stays free
+// for whoever else runs in it (a test's own time limit, a fuzzer's).
 struct sigaction sdl_on_int, sdl_on_term;  // SDL's own handlers, called first
 volatile sig_atomic_t stop_signal = 0;      // the last stop signal received, 0 before one
+sem_t stop_heard;                           // posted by the handler, waited on by the deadline thread
 
-void end_unheard(int) {
+void end_unheard() {
+  while (sem_wait(&stop_heard) != 0) {}
+  std::this_thread::sleep_for(END_DEADLINE);
   static const char message[] = "kit: a stop signal went unheard for 2 seconds (the display does not answer); ending\n";
   if (write(STDERR_FILENO, message, sizeof message - 1) < 0) {}
   _exit(128 + int(stop_signal));
@@ -111,22 +117,24 @@ void on_stop_signal(int sig) {
   stop_signal = sig;
   const struct sigaction& sdl = sig == SIGINT ? sdl_on_int : sdl_on_term;
   if (sdl.sa_handler != SIG_DFL && sdl.sa_handler != SIG_IGN && sdl.sa_handler != nullptr) sdl.sa_handler(sig);
-  alarm(unsigned(std::chrono::duration_cast<std::chrono::seconds>(END_DEADLINE).count()));
+  sem_post(&stop_heard);
 }
 
 void bound_stop_signals() {
   struct sigaction now{};
   sigaction(SIGTERM, nullptr, &now);
   if (now.sa_handler == on_stop_signal) return;  // still in place from an earlier start
+  static bool deadline_started = false;
+  if (!deadline_started) {
+    if (sem_init(&stop_heard, 0, 0) != 0) return;  // no deadline: SDL's handlers stay as they are
+    std::thread(end_unheard).detach();
+    deadline_started = true;
+  }
   struct sigaction ours{};
   ours.sa_handler = on_stop_signal;
   sigemptyset(&ours.sa_mask);
   sigaction(SIGINT, &ours, &sdl_on_int);
   sigaction(SIGTERM, &ours, &sdl_on_term);
-  struct sigaction alarm_action{};
-  alarm_action.sa_handler = end_unheard;
-  sigemptyset(&alarm_action.sa_mask);
-  sigaction(SIGALRM, &alarm_action, nullptr);
 }
 
 int32_t fail_init(const char* why) {

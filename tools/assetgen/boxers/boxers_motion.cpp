@@ -62,6 +62,15 @@ KeyPose guard(int frame) {
   return k;
 }
 
+// A boxer caught punching: the guard open, the gloves low and apart, the face bare. The hit reactions start from it,
+// since a blow lands only on a boxer who is not guarding.
+KeyPose open_guard(int frame) {
+  KeyPose k = guard(frame);
+  k.arm[0] = chest_arm({1.7f, 9.4f, -1.3f}, {0.5f, -1.0f, 0.3f});
+  k.arm[1] = chest_arm({-1.2f, 9.5f, -1.0f}, {-0.5f, -1.0f, 0.3f});
+  return k;
+}
+
 KeyPose at(KeyPose k, int frame, int curve = CurveSmooth) {
   k.frame = frame;
   k.curve = curve;
@@ -211,7 +220,7 @@ std::vector<KeyPose> hit_reaction(int len, float power) {
   stagger.head = {-4 - 6 * power, -10, 0};
   stagger.arm[0].target.y -= 0.3f * power;
   stagger.arm[1].target.y -= 0.3f * power;
-  return {guard(0), snap, stagger, guard(len * 6 / 10), guard(len)};
+  return {open_guard(0), snap, stagger, guard(len * 6 / 10), guard(len)};
 }
 
 std::vector<KeyPose> hit_by_hook() {
@@ -231,7 +240,7 @@ std::vector<KeyPose> hit_by_hook() {
   sway.head = {-4, -16, -8};
   KeyPose back = guard(26);
   back.center = {0.1f, -0.65f, 0.05f};
-  return {guard(0), snap, sway, back, guard(48)};
+  return {open_guard(0), snap, sway, back, guard(48)};
 }
 
 std::vector<KeyPose> guard_reaction(int len, float power) {
@@ -307,7 +316,7 @@ std::vector<KeyPose> uppercut_fall() {
   KeyPose land = lying(57, 90);
   land.curve = CurveFall;
   land.center = {0.0f, 0.0f, 2.8f};
-  return {guard(0), lift, hang, buckle, sit, tip, land};
+  return {open_guard(0), lift, hang, buckle, sit, tip, land};
 }
 
 std::vector<KeyPose> hit_by_uppercut() {
@@ -387,7 +396,7 @@ std::vector<KeyPose> down_by_straight() {
   bounce.head = {14, 0, 0};
   KeyPose still = lying(DOWN_BY_STRAIGHT_LANDS + 13, 90);
   still.center = {0.0f, 0.0f, 3.1f};
-  return {guard(0), blown, land, bounce, still, at(still, DOWN_BY_STRAIGHT_LANDS + 22)};
+  return {open_guard(0), blown, land, bounce, still, at(still, DOWN_BY_STRAIGHT_LANDS + 22)};
 }
 
 // Stunned by a jab: sags, drops to the knees and topples forward on the face.

@@ -1,0 +1,66 @@
+// Pause: a local match stops on P or a pad's Start and offers to resume or to go back to the title.
+#include "app/menu_pause.h"
+
+#include "ai/opponent.h"
+#include "app/menu_list.h"
+#include "audio/sound_bank.h"
+#include "base/fonts.h"
+#include "base/input.h"
+#include "match/match.h"
+#include "platform/kit.h"
+#include "view/hud.h"
+
+PauseMenu pause_menu;
+
+namespace {
+
+constexpr uint32_t PANEL_COLOUR = 0x303048;
+constexpr uint32_t TEXT_COLOUR = 0xE0E0F0;
+constexpr uint32_t KEYS_COLOUR = 0xB0B0C0;
+
+// The battle as it stands, silent (its sounds played when the frame first ran), with the menu over it.
+void draw_paused() {
+  kit_clear_screen();
+  kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+  bank_sounds_held = 1;
+  draw_battle();
+  bank_sounds_held = 0;
+  kit_fill_rect(190, 160, 610, 440, PANEL_COLOUR);
+  kit_draw_format(330, 176, TEXT_COLOUR, fonts.font40, "PAUSE");
+  const char* texts[PAUSE_ENTRIES] = {"RESUME", "BACK TO TITLE"};
+  for (int32_t entry = 0; entry < PAUSE_ENTRIES; entry++)
+    draw_menu_entry(310, 240 + 30 * entry, texts[entry], entry == pause_menu.cursor, TEXT_COLOUR);
+  kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "RED   W UPPER  A HOOK  S STRAIGHT  D JAB");
+  kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "BLUE  ARROWS: UP  LEFT  DOWN  RIGHT");
+  kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "PAD   Y UPPER  X HOOK  A STRAIGHT  B JAB");
+  kit_draw_format(210, 396, KEYS_COLOUR, fonts.font16, "P / START RESUME   R TITLE   ESC QUIT");
+}
+
+}  // namespace
+
+void reset_pause_menu() { pause_menu = PauseMenu{}; }
+
+bool pause_allowed() { return match.play_mode == Versus && !(computer_plays(1) && computer_plays(2)); }
+
+bool run_pause_frame() {
+  const bool toggle = key_pressed(KEY_P) != 0 || pad_went_down(PAD_START_BIT) != 0;
+  if (pause_menu.on == 0) {
+    if (!toggle || !pause_allowed()) return false;
+    pause_menu.on = 1;
+    pause_menu.cursor = PauseResume;
+    play_bank_sound(SND_DECIDE);
+    draw_paused();
+    return true;
+  }
+  const MenuKeys keys = read_menu_keys();
+  pause_menu.cursor = move_cursor(pause_menu.cursor, keys.move, PAUSE_ENTRIES);
+  if (key_pressed(KEY_R) != 0 || (keys.pick != 0 && !toggle && pause_menu.cursor == PauseToTitle)) {
+    pause_menu.on = 0;
+    draw_paused();
+    return_to_title();
+    return true;
+  }
+  if (toggle || (keys.pick != 0 && pause_menu.cursor == PauseResume)) pause_menu.on = 0;
+  draw_paused();
+  return true;
+}
