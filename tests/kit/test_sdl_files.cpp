@@ -93,7 +93,18 @@ TEST_F(SdlFiles, OnlyRegularFilesOpen) {
       {"an unknown mode", dir + "/file", 2},
       {"a negative mode", dir + "/file", -1},
   };
+  testing::internal::CaptureStderr();
   for (const Case& c : cases) EXPECT_EQ(kit_open_file(c.path.c_str(), c.mode).id, -1) << c.what;
+  EXPECT_EQ(kit_open_file((dir + "/pipe").c_str(), FILE_READ).id, -1);
+  const std::string told = testing::internal::GetCapturedStderr();
+  // Something there that is no regular file is said, once a path (option.ini as a FIFO would read as all zeros); a
+  // missing file is nothing to say.
+  EXPECT_NE(told.find("kit: " + dir + "/pipe is not a regular file (a FIFO, a socket or a device): not read\n"),
+            std::string::npos) << told;
+  EXPECT_EQ(told.find(dir + "/pipe"), told.rfind(dir + "/pipe")) << "said twice: " << told;
+  EXPECT_NE(told.find("kit: " + dir + "/folder is not a regular file (a folder)"), std::string::npos) << told;
+  EXPECT_NE(told.find("kit: /dev/zero is not a regular file"), std::string::npos) << told;
+  EXPECT_EQ(told.find("missing"), std::string::npos) << told;
   EXPECT_EQ(kit_open_file(nullptr, FILE_READ).id, -1);
   EXPECT_FALSE(fs::exists(dir + "/no-folder")) << "writing never makes a folder";
   EXPECT_EQ(fs::file_size(dir + "/file"), 1u) << "a refused open leaves the file alone";
