@@ -39,8 +39,7 @@ class Training : public RulesTest {
   // One whole frame of the game as the loop runs it.
   static void game_frame() {
     sample_input();
-    run_scene();
-    kit_present();
+    run_scene();  // presents the frame
   }
   static void tap(int32_t key) {
     rec::tap_key(rec::frame(), key);
