@@ -287,6 +287,10 @@ TEST_F(Training, ReachedFromTheTitleItRecordsNothingAndPausesAndRewinds) {
   const int64_t paused_at = training.frame;
   for (int k = 0; k < 30; k++) game_frame();
   EXPECT_EQ(training.frame, paused_at);
+  bool panels = false;
+  for (const KitCall& c : rec::calls_in_frame(rec::frame() - 1))
+    if (c.op == "draw_text" && c.text == "BLUE (DUMMY)") panels = true;
+  EXPECT_TRUE(panels) << "the frame data is drawn under the pause too";
   EXPECT_EQ(pause_menu.on, 1);
   tap(KEY_P);
   EXPECT_EQ(pause_menu.on, 0);
