@@ -187,7 +187,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     // A club boxer: meets some hooks, takes most openings, mixes its punches by what works.
     {"middle", 12, 4, 2, 80, 800, 25, 80, 1, 30},
     // Quick and patient: meets most hooks, every clear opening, punishes habits.
-    {"skilled", 11, 3, 1, 40, 930, 22, 50, 1, 0},
+    {"skilled", 11, 3, 1, 40, 930, 22, 25, 1, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
     {"champion", 10, 2, 1, 15, 1000, 20, 15, 1, 0},
 };
