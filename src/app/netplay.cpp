@@ -329,7 +329,7 @@ void draw_netplay_figures() {
   }
   const NetStats& st = session.stats;
   if (watch_host.allow > 0) {
-    kit_draw_format_default(420, 1, 0x000000, "watchers %d", net_watch_host_count(watch_host));
+    kit_draw_format_default(470, 1, 0x000000, "watchers %d", net_watch_host_count(watch_host));
   }
   kit_draw_format_default(120, 1, 0x000000, "ping %d ms  rollback %d  loss %d%%", st.ping_ms < 0 ? 0 : st.ping_ms,
                           st.recent_rollback, st.loss_percent);
