@@ -3,9 +3,11 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
+#include "app/training.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
 #include "base/settings.h"
@@ -53,10 +55,12 @@ void run_scene() {
   switch (scene) {
     case Title:
       if (replay_list.on != 0) run_replay_list();
+      else if (options_screen.on != 0) run_options();
       else run_title_screen();
       break;
     case Battle:
-      run_battle_frame();
+      if (training.on != 0) run_training_frame();
+      else run_battle_frame();
       break;
     default:
       return;  // no scene: nothing is drawn or presented

@@ -3,10 +3,12 @@
 
 #include "ai/opponent.h"
 #include "app/frame_clock.h"
+#include "app/menu_options.h"
 #include "app/menu_pause.h"
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
+#include "app/training.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
@@ -42,9 +44,11 @@ void reset_play_records() {
   reset_music();
   reset_opponents();
   reset_netplay();
+  reset_training();
 }
 
 void reset_records() {
   reset_settings();
+  reset_options_screen();  // which settings the player's file holds goes with the settings
   reset_play_records();
 }
