@@ -17,6 +17,7 @@ import random
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # no cache folder left beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from outside_players import ENDS, HOOK_LAUNCH, PUNCHES, parse  # noqa: E402
 
