@@ -11,7 +11,7 @@
 //   boxers                   boxer/boxer       both boxers           } together by match/snapshot
 //   replay_byte, replay_file replay/replay     (replay_byte only)    }
 //   input_history            replay/history
-//   camera_shot              view/camera       what the rules drive on screen: stepped with the rules and
+//   camera_shot              match/camera_shot what the rules drive on screen: stepped with the rules and
 //   boxer_models             boxer/boxer_model saved beside them
 //   effect_sheets            view/effects
 //   sound_bank               audio/sound_bank
