@@ -9,9 +9,11 @@ test_packages=(libgtest-dev libbenchmark-dev ccache xvfb xauth xdotool imagemagi
   libassimp-dev ffmpeg)
 wanted=("${play_packages[@]}")
 [ "${1:-play}" = test ] && wanted+=("${test_packages[@]}")
+# One query for all of them (one per package costs seconds on every start); a package dpkg does not know is missing.
+installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null | awk '/install ok installed/ {print $1}' || true)
 missing=()
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  grep -qxF "$p" <<<"$installed" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"

@@ -6,6 +6,7 @@
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
+#include "app/training.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
 #include "base/settings.h"
@@ -56,7 +57,8 @@ void run_scene() {
       else run_title_screen();
       break;
     case Battle:
-      run_battle_frame();
+      if (training.on != 0) run_training_frame();
+      else run_battle_frame();
       break;
     default:
       return;  // no scene: nothing is drawn or presented

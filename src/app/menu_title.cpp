@@ -7,6 +7,7 @@
 #include "ai/opponent.h"
 #include "app/menu_list.h"
 #include "app/menu_replays.h"
+#include "app/training.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/frame_counter.h"
@@ -43,7 +44,8 @@ void draw_title_menu() {
     level[n++] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[k])));
   level[n] = '\0';
   const char* texts[TITLE_ENTRIES] = {"VERSUS",     "RED VS COMPUTER",  "COMPUTER VS BLUE", "COMPUTER VS COMPUTER",
-                                      level,        "WATCH LAST MATCH", "REPLAYS",          "QUIT"};
+                                      level,        "WATCH LAST MATCH", "REPLAYS",          "TRAINING",
+                                      "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
   // Each side's keys, below the list and clear of the title's own texts.
@@ -99,6 +101,9 @@ void run_title_screen() {
   const TitleStart started = run_title_frame(picked, title_menu.cursor == EntryVersus);
   if (started != TitleStay) {
     start_players(started);
+    title_menu.on_title = 0;
+  } else if (keys.pick != 0 && title_menu.cursor == EntryTraining) {
+    start_training();
     title_menu.on_title = 0;
   } else if (busy) {
     idle_frames = 0;

@@ -13,6 +13,7 @@ enum TitleEntry : int32_t {
   EntryLevel,                  // the computer's level, one up each pick (back to 1 after the last)
   EntryWatchLast,              // the last match played back
   EntryReplays,                // the replay library's list
+  EntryTraining,               // training against a dummy, with frame data
   EntryQuit,                   // ends the game
   TITLE_ENTRIES,
 };

@@ -7,6 +7,7 @@
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
+#include "app/training.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
@@ -42,6 +43,7 @@ void reset_play_records() {
   reset_music();
   reset_opponents();
   reset_netplay();
+  reset_training();
 }
 
 void reset_records() {

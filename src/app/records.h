@@ -17,6 +17,8 @@
 //   sound_bank               audio/sound_bank
 //   music_list, generator    audio/music
 //   opponents                ai/opponent       the computer players and their own generators
+//   netplay                  app/netplay       the network match
+//   training                 app/training      the training battle, its dummy and its rewind
 #pragma once
 
 // Every record except the settings, in the order above.

@@ -18,7 +18,6 @@ MatchState match;
 
 namespace {
 
-constexpr int32_t ROUND_FRAMES = 1800;       // the Fight's timer
 constexpr int32_t QUEUE_FROM = 172;          // first Intro frame whose request is kept for the Fight
 constexpr int32_t INTRO_FRAMES = 180;        // the Intro frame in which the Fight starts
 constexpr int32_t KNOCKOUT_FRAMES = 120;     // pause after a knock-out

@@ -5,6 +5,9 @@
 #include "base/fields.h"
 #include "base/request.h"
 
+// Frames of a round's Fight, the timer's start.
+inline constexpr int32_t ROUND_FRAMES = 1800;
+
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
 enum PlayMode : int32_t { Versus = 0, Replay = 1, Demo = 2 };
 

@@ -99,6 +99,7 @@ PmxModel make_model() {
 PmxModel make_pile(int count) {
   PmxModel m;
   m.name = "pile";
+  m.rigid_index_size = 2;
   PmxBone root;
   root.name = "b0";
   root.position = {0, 16, 0};
@@ -133,7 +134,10 @@ void bench_pile(const VmdMotion& motion) {
   std::vector<uint8_t> bytes;
   std::string error, messages;
   PmxModel model;
-  if (!pmx_write(make_pile(2000), bytes, error) || !pmx_read(bytes.data(), bytes.size(), model, error)) return;
+  if (!pmx_write(make_pile(2000), bytes, error) || !pmx_read(bytes.data(), bytes.size(), model, error)) {
+    std::printf("pile failed: %s\n", error.c_str());
+    return;
+  }
   MmdRig rig;
   MmdBinding binding;
   MmdPose pose;

@@ -66,5 +66,6 @@ printf 'outside' >outside.dat
 ln -s outside.dat linked.dat
 "$(tool kdz-arena)" --matches 1 --save 0 linked.dat cpu1 idle >out.txt 2>err.txt && fail "a link under the name was used"
 [ "$(cat outside.dat)" = outside ] || fail "the arena wrote through a link"
+grep -q "did not finish" err.txt && fail "a replay it could not write was called a match that did not finish: $(cat err.txt)"
 ls | grep -q partial && fail "a scratch file was left: $(ls)"
 echo "PASS e2e_tools_conventions" >&2

@@ -75,6 +75,8 @@ TEST_F(SdlFiles, OnlyRegularFilesOpen) {
   ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
   std::ofstream(dir + "/file") << "x";
+  std::ofstream(dir + "/outside.txt") << "outside";
+  fs::create_symlink(dir + "/outside.txt", dir + "/link.dat");
   struct Case {
     const char* what;
     std::string path;
@@ -89,14 +91,31 @@ TEST_F(SdlFiles, OnlyRegularFilesOpen) {
       {"a device, written", "/dev/null", FILE_WRITE},
       {"a missing file", dir + "/missing.dat", FILE_READ},
       {"a missing folder", dir + "/no-folder/replay_data.dat", FILE_WRITE},
+      {"a link at the name, written", dir + "/link.dat", FILE_WRITE},
       {"an empty path", "", FILE_READ},
       {"an unknown mode", dir + "/file", 2},
       {"a negative mode", dir + "/file", -1},
   };
+  testing::internal::CaptureStderr();
   for (const Case& c : cases) EXPECT_EQ(kit_open_file(c.path.c_str(), c.mode).id, -1) << c.what;
+  EXPECT_EQ(kit_open_file((dir + "/pipe").c_str(), FILE_READ).id, -1);
+  const std::string told = testing::internal::GetCapturedStderr();
+  // Something there that is no regular file is said, once a path (option.ini as a FIFO would read as all zeros); a
+  // missing file is nothing to say.
+  EXPECT_NE(told.find("kit: " + dir + "/pipe is not a regular file (a FIFO, a socket or a device): not read\n"),
+            std::string::npos) << told;
+  EXPECT_EQ(told.find(dir + "/pipe"), told.rfind(dir + "/pipe")) << "said twice: " << told;
+  EXPECT_NE(told.find("kit: " + dir + "/folder is not a regular file (a folder)"), std::string::npos) << told;
+  EXPECT_NE(told.find("kit: /dev/zero is not a regular file"), std::string::npos) << told;
+  EXPECT_EQ(told.find("missing"), std::string::npos) << told;
   EXPECT_EQ(kit_open_file(nullptr, FILE_READ).id, -1);
   EXPECT_FALSE(fs::exists(dir + "/no-folder")) << "writing never makes a folder";
   EXPECT_EQ(fs::file_size(dir + "/file"), 1u) << "a refused open leaves the file alone";
+  EXPECT_EQ(fs::file_size(dir + "/outside.txt"), 7u) << "a file was written through a link at its name";
+  EXPECT_NE(told.find("kit: " + dir + "/link.dat is a link: not written through"), std::string::npos) << told;
+  const KitFile read_through = kit_open_file((dir + "/link.dat").c_str(), FILE_READ);
+  EXPECT_NE(read_through.id, -1) << "reading follows a link";
+  kit_close_file(read_through);
 }
 
 TEST_F(SdlFiles, CallsOnNoFileOrAClosedOneDoNothing) {

@@ -7,7 +7,7 @@
 #include <utility>
 
 // The game library's folders under src/.
-inline constexpr const char* GAME_FOLDERS[] = {"app", "base", "match", "boxer", "view", "replay", "audio", "ai", "net"};
+inline constexpr const char* GAME_FOLDERS[] = {"app", "base", "match", "boxer", "view", "replay", "audio", "ai", "net", "training"};
 
 // The headers of the C++ standard library (C++20), the C ones in their <cxxx> form.
 inline const std::set<std::string>& standard_headers() {
@@ -39,12 +39,12 @@ inline std::string disallowed_include(const std::string& line) {
   return name;
 }
 
-// The floors, lowest first: base; replay and audio; boxer; match; view; ai and net; app. A folder's sources include
+// The floors, lowest first: base; replay and audio; boxer; match; view; ai, net and training; app. A folder's sources include
 // the headers of their own floor and the floors below, never above. -1 for a name that is no folder of the game.
 inline int floor_of(const std::string& folder) {
   static const std::pair<const char*, int> floors[] = {{"base", 0}, {"replay", 1}, {"audio", 1}, {"boxer", 2},
                                                        {"match", 3}, {"view", 4},   {"ai", 5},    {"net", 5},
-                                                       {"app", 6}};
+                                                       {"training", 5}, {"app", 6}};
   for (const auto& [name, floor] : floors)
     if (folder == name) return floor;
   return -1;

@@ -4,6 +4,7 @@
 #include "app/menu_list.h"
 #include "app/menu_pause.h"
 #include "app/menu_replays.h"
+#include "app/training.h"
 #include "match/snapshot.h"
 #include "rules_fixture.h"
 
@@ -64,7 +65,7 @@ TEST_F(Menus, EveryTitleEntryIsReachedWithTheKeysAndDoesWhatItSays) {
       {"the level picked twice, then C", {DOWN, DOWN, DOWN, DOWN, ENTER, ENTER, KEY_C}, Battle, Versus, false, true,
        (2 % L + 1) % L + 1, false},
       {"WATCH LAST MATCH", {DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Battle, Replay, false, false, 0, false},
-      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
+      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
       {"down past the end stays on QUIT", std::vector<int32_t>(12, DOWN), Title, -1, false, false, 0, false},
       {"Enter on the level starts nothing", {DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, false},
       {"a jab starts versus wherever the cursor is", {DOWN, DOWN, KEY_D}, Battle, Versus, false, false, 0, false},
@@ -82,7 +83,7 @@ TEST_F(Menus, EveryTitleEntryIsReachedWithTheKeysAndDoesWhatItSays) {
     write_replay({0x02, 0x20, 0x00});
     last_key = -1;
     tap_keys(c.keys);
-    EXPECT_EQ(scene, c.scene);
+    EXPECT_EQ(scene, c.scene) << "cursor " << title_menu.cursor << " training " << training.on;
     EXPECT_EQ(title_menu.quit, c.quit ? 1 : 0);
     if (c.scene == Battle) {
       EXPECT_EQ(match.play_mode, c.mode);

@@ -114,8 +114,12 @@ bool parse_long(const char* text, long* out) {
   return true;
 }
 
-// One match; `a_side` is the side player A plays. Returns false if it ran past the cap.
-bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t seed, const Options& opt,
+// How a match ended for the arena.
+enum class Played { Whole, RanPast, NotSaved };
+
+// One match; `a_side` is the side player A plays. RanPast if it ran past the cap, NotSaved if it was to be written
+// out and could not be (the reason said).
+Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t seed, const Options& opt,
                 Tally& tally, bool save) {
   reset_records();
   settings.PLAYER_HP[1] = opt.hp[1];
@@ -166,7 +170,7 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
     }
   }
   release_replay_file();
-  if (scene == Battle) return false;
+  if (scene == Battle) return Played::RanPast;
   const int32_t a_wins = a_side == 1 ? match.red_wins : match.blue_wins;
   const int32_t b_wins = a_side == 1 ? match.blue_wins : match.red_wins;
   tally.matches++;
@@ -178,15 +182,15 @@ bool play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t
     std::string why;
     if (!tool::write_output(opt.save_path, bytes, why)) {
       std::fprintf(stderr, "kdz-arena: %s\n", why.c_str());
-      return false;
+      return Played::NotSaved;
     }
     std::fprintf(stderr, "kdz-arena: match %ld written to %s (%zu battle frames, A as %s)\n", opt.save_match,
                  opt.save_path, bytes.size(), a_side == 1 ? "Red" : "Blue");
   }
-  return true;
+  return Played::Whole;
 }
 
-// Plays one pairing's matches into `t`; false when a match did not finish.
+// Plays one pairing's matches into `t`; false when a match did not finish or could not be written out.
 bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt, Tally& t) {
   for (long k = 0; k < opt.matches; k++) {
     if (tool::stop_signal() != 0) {
@@ -194,11 +198,11 @@ bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt
       return false;
     }
     const int a_side = k % 2 == 0 ? 1 : 2;
-    if (!play_match(a, b, a_side, match_seed(opt.seed, k), opt, t, k == opt.save_match)) {
+    const Played played = play_match(a, b, a_side, match_seed(opt.seed, k), opt, t, k == opt.save_match);
+    if (played == Played::RanPast)
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
                    b.name.c_str());
-      return false;
-    }
+    if (played != Played::Whole) return false;
   }
   return true;
 }

@@ -26,10 +26,18 @@ int descriptor(KitFile file) {
 
 KitFile kit_open_file(const char* path, int32_t mode) {
   if (path == nullptr || path[0] == '\0' || (mode != FILE_READ && mode != FILE_WRITE)) return NO_FILE;
-  // Non-blocking, so that opening a pipe never waits for its other end; a regular file ignores the flag.
-  const int flags = mode == FILE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC;
+  // Non-blocking, so that opening a pipe never waits for its other end; a regular file ignores the flag. A file is
+  // never written through a link standing at its name (a link planted at replay/replay_data.dat would have the
+  // record overwrite whatever it points at, outside the working folder); reading follows links.
+  const int flags = mode == FILE_READ ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW;
   const int fd = open(path, flags | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return NO_FILE;
+  if (fd < 0) {
+    if (errno == ELOOP && mode == FILE_WRITE) {
+      static std::set<std::string> told_link;
+      if (told_link.insert(path).second) std::fprintf(stderr, "kit: %s is a link: not written through\n", path);
+    }
+    return NO_FILE;
+  }
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
