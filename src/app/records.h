@@ -16,7 +16,7 @@
 //   effect_sheets            view/effects
 //   sound_bank               audio/sound_bank
 //   music_list, generator    audio/music
-//   opponents                ai/opponent       the computer players and their own generators
+//   opponents                match/opponent_state the computer players and their own generators
 //   netplay                  app/netplay       the network match
 //   training                 app/training      the training battle, its dummy and its rewind
 #pragma once
