@@ -32,6 +32,12 @@ int32_t start_wait(const OpponentPose& p) {
   return end > f ? end - f : 0;
 }
 
+// 1 when the punch in `view` strikes on step `k` by its count of the frames.
+bool lands_on_guard(const OpponentView& view, int64_t k) {
+  if (view.state < Jab || view.state > Uppercut) return false;
+  return k - view.began + view.error == PUNCH_TIMING[view.state - Jab].launch;
+}
+
 // Its own boxer after the last step: the newest screen it has, with its own presses since played forward (and a
 // punch it queued before that screen, which the screen does not show but it knows it pressed).
 OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
@@ -46,7 +52,17 @@ OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
       if (a != ActionNone) p.queued = a;
     }
   }
-  for (int64_t k = seen_frame; k < t; k++) step_pose(p, read_action(pressed_at(o, k)));
+  for (int64_t k = seen_frame; k < t; k++) {
+    const bool stood = p.state == Stance;
+    const int32_t a = read_action(pressed_at(o, k));
+    step_pose(p, a);
+    if (stood && a == ActionNone && lands_on_guard(o.view, k)) {
+      // The other side's punch it has taken in strikes its guard on this step: it is in the reaction by now, as a
+      // player who saw the punch coming knows before the screen shows it.
+      p.state = o.view.state == Hook ? HitByHook : AttackTable[o.view.state - Jab].guard_state;
+      p.state_frame = 0;
+    }
+  }
   return p;
 }
 
@@ -103,6 +119,12 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   }
   if (opponent_is_punch(his.state) && his.state_frame == 0) n.his_punches += 1;
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
+  if (opponent_is_punch(his.state) && his.state_frame == 0 && was.state == Stance && mine_before.state == Stance) {
+    // How long it lets both stand before it leads off.
+    const int32_t stood = (was.state_frame < mine_before.state_frame ? was.state_frame : mine_before.state_frame) + 1;
+    n.lead_wait = n.his_leads == 0 ? stood : (3 * n.lead_wait + stood) / 4;
+    n.his_leads += 1;
+  }
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;
   // A hook of ours stopped by anything before or as it lands (an uppercut through it, a quicker punch) was met.
   if (mine_before.state == Hook && mine.state >= HitByJab && mine.state <= HitByUppercut) n.hook_answered += 1;
@@ -163,7 +185,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     // A club boxer: meets some hooks, takes most openings, mixes its punches by what works.
     {"middle", 12, 4, 2, 80, 800, 25, 80, 1, 30},
     // Quick and patient: meets most hooks, every clear opening, punishes habits.
-    {"skilled", 11, 3, 1, 40, 930, 22, 50, 1, 0},
+    {"skilled", 11, 3, 1, 40, 930, 22, 25, 1, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
     {"champion", 10, 2, 1, 15, 1000, 20, 15, 1, 0},
 };

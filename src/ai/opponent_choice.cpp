@@ -15,6 +15,7 @@ constexpr int32_t NO_PUNCH = 4;     // our choice of pressing nothing, beside th
 constexpr int32_t C = OPPONENT_CHOICES;  // the other side's choices: four punches, a late punch, none
 constexpr int32_t LATE = 420;       // frames left in the Fight from which a lead is sat on
 constexpr int32_t INITIATIVE = 10;  // worth of staying a frame ahead after a guarded punch, in hit points
+constexpr int32_t CAUTION = 4;      // counts of the worst case added to what it has learnt of reversals (see expected)
 
 // What a reversal of ours (rows: none, jab, uppercut) meets when the other side, a frame ahead, follows its punch
 // with a jab, straight, hook or uppercut, a punch 1 to 4 frames later, one 5 to 10 frames later, or nothing
@@ -77,13 +78,22 @@ int32_t early_puncher(const Opponent& o) {
   return all >= 3 ? 1000 * late / all : 0;
 }
 
-// The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet.
-int32_t expected(const int32_t* worth, const int32_t* counts, const int32_t* prior, bool learns) {
+// The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet. One
+// that learns may also count the row's worst case `caution` times more: a few lucky draws of a player who mixes must
+// not talk it into a gamble (an uppercut reversal that is punished when the other side waits), while a habit seen
+// often still outweighs the doubt.
+int32_t expected(const int32_t* worth, const int32_t* counts, const int32_t* prior, bool learns, int32_t caution = 0) {
   int64_t sum = 0, total = 0;
+  int32_t worst = worth[0];
   for (int j = 0; j < C; j++) {
     const int64_t w = (learns ? 2 * counts[j] : 0) + prior[j];
     sum += w * worth[j];
     total += w;
+    if (worth[j] < worst) worst = worth[j];
+  }
+  if (learns) {
+    sum += caution * static_cast<int64_t>(worst);
+    total += caution;
   }
   return static_cast<int32_t>(sum / total);
 }
@@ -130,6 +140,15 @@ int32_t his_frame(const OpponentDecision& d, int64_t at) {
   return static_cast<int32_t>(at - d.o.view.began) + d.o.view.error;
 }
 
+// Frames the other boxer has stood in guard by now as it counts them: since the end of the punch or reaction it
+// last saw, once that end is past (what comes after is not in sight yet); -1 while it is busy.
+int32_t stood_by_now(const OpponentDecision& d) {
+  const int32_t state = d.o.view.state, at = his_frame(d, d.t);
+  if (state == Stance) return at;
+  const int32_t end = opponent_end(state);
+  return end > 0 && at >= end ? at - end : -1;
+}
+
 // A punch of ours that lands in the opening the other side's punch leaves, as it counts the frames; ActionNone
 // when there is none.
 int32_t opening(const OpponentDecision& d) {
@@ -165,7 +184,7 @@ int32_t reversal(OpponentDecision& d) {
     for (int j = 0; j < C; j++) row[j] = REVERSAL_WORTH[i][j];
     if (i == 0) row[ActionHook] = worth_standing_hook(o);
     if (i == 0) row[4] = row[5] = worth_standing_late(o);
-    worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns);
+    worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns, CAUTION);
   }
   return REVERSAL_ACTION[pick(o, worth, 3, d.level.temper)];
 }
@@ -203,6 +222,19 @@ int32_t lead_off(OpponentDecision& d) {
   if (n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks) rate *= 2;
   // Against one who punches as soon as it is free, leading off walks into its punches: guard and answer instead.
   if (d.level.learns) rate = rate * (1000 - early_puncher(o)) / 1000;
+  // Against one who leads off after standing about as long each time: be first, in the frames before it usually
+  // does, so that our jab lands on its guard or on its punch's first frames.
+  if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4) {
+    const int32_t his_stood = stood_by_now(d);
+    const int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
+    const int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
+    const int32_t first = 1000 / (to - from + 1) > 100 ? 1000 / (to - from + 1) : 100;
+    if (stood >= from && stood <= to && rate < first) {
+      // Only a jab is quick enough to be safe there.
+      if (opponent_chance(o, first)) return opponent_chance(o, d.level.blunder) ? ActionHook : ActionJab;
+      return ActionNone;
+    }
+  }
   if (!opponent_chance(o, rate)) return ActionNone;
   if (opponent_chance(o, d.level.blunder)) return opponent_chance(o, 500) ? ActionHook : ActionUppercut;
   const bool learns = d.level.learns != 0;
@@ -253,6 +285,6 @@ int32_t opponent_choose(OpponentDecision& d) {
     o.decided_free = him.id;
     return follow_up(d, opponent_is_punch(him.state) ? o.notes.follow : o.notes.reply);
   }
-  if (d.wait == 0 && d.me.state == Stance && him.state == Stance) return lead_off(d);
+  if (d.wait == 0 && d.me.state == Stance && stood_by_now(d) >= 0) return lead_off(d);
   return ActionNone;
 }

@@ -3,6 +3,7 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
 #include "app/netplay.h"
@@ -54,6 +55,7 @@ void run_scene() {
   switch (scene) {
     case Title:
       if (replay_list.on != 0) run_replay_list();
+      else if (options_screen.on != 0) run_options();
       else run_title_screen();
       break;
     case Battle:

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/frame_loop.h"
+#include "app/menu_options.h"
 #include "app/netplay.h"
 #include "app/records.h"
 #include "base/settings.h"
@@ -21,6 +22,7 @@ int game_main(int argc, char** argv) {
   }
   reset_records();
   read_settings("./option.ini");
+  read_player_settings(PLAYER_SETTINGS_PATH);  // the player's own choices over it (only the keys the file holds)
   kit_set_log(0);
   if (settings.FULL_SCREEN == 0) kit_set_windowed(1);
   kit_set_screen_mode(800, 600, 32, 60);

@@ -3,6 +3,7 @@
 
 #include "ai/opponent.h"
 #include "app/menu_list.h"
+#include "app/training.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
@@ -25,6 +26,7 @@ void draw_paused() {
   bank_sounds_held = 1;
   draw_battle();
   bank_sounds_held = 0;
+  if (training.on != 0) draw_training_panels();  // training's frame data stays readable under the pause
   kit_fill_rect(190, 160, 610, 440, PANEL_COLOUR);
   kit_draw_format(330, 176, TEXT_COLOUR, fonts.font40, "PAUSE");
   const char* texts[PAUSE_ENTRIES] = {"RESUME", "BACK TO TITLE"};

@@ -6,6 +6,7 @@
 
 #include "ai/opponent.h"
 #include "app/menu_list.h"
+#include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/training.h"
 #include "audio/sound_bank.h"
@@ -45,7 +46,7 @@ void draw_title_menu() {
   level[n] = '\0';
   const char* texts[TITLE_ENTRIES] = {"VERSUS",     "RED VS COMPUTER",  "COMPUTER VS BLUE", "COMPUTER VS COMPUTER",
                                       level,        "WATCH LAST MATCH", "REPLAYS",          "TRAINING",
-                                      "QUIT"};
+                                      "OPTIONS",    "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
   // Each side's keys, below the list and clear of the title's own texts.
@@ -92,6 +93,10 @@ void run_title_screen() {
       play_bank_sound(SND_CURSOR);
     }
     if (title_menu.cursor == EntryQuit) title_menu.quit = 1;
+    if (title_menu.cursor == EntryOptions) {
+      play_bank_sound(SND_DECIDE);
+      open_options();
+    }
     if (title_menu.cursor == EntryReplays) {
       play_bank_sound(SND_DECIDE);
       open_replay_list();

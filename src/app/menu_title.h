@@ -14,6 +14,7 @@ enum TitleEntry : int32_t {
   EntryWatchLast,              // the last match played back
   EntryReplays,                // the replay library's list
   EntryTraining,               // training against a dummy, with frame data
+  EntryOptions,                // the options screen
   EntryQuit,                   // ends the game
   TITLE_ENTRIES,
 };

@@ -3,6 +3,7 @@
 
 #include "ai/opponent.h"
 #include "app/frame_clock.h"
+#include "app/menu_options.h"
 #include "app/menu_pause.h"
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
@@ -48,5 +49,6 @@ void reset_play_records() {
 
 void reset_records() {
   reset_settings();
+  reset_options_screen();  // which settings the player's file holds goes with the settings
   reset_play_records();
 }

@@ -82,6 +82,12 @@ void stop_all_music() {
   duck_music(0);  // the next track starts at its full volume
 }
 
+void set_music_volume() {
+  if (music_list.handles == nullptr) return;
+  music_ducked = !music_ducked;  // duck_music below sets the volume whichever way it stands
+  duck_music(music_ducked ? 0 : 1);
+}
+
 void duck_music(int32_t on) {
   const bool want = on != 0;
   if (want == music_ducked || music_list.handles == nullptr) return;

@@ -21,6 +21,8 @@ void play_random_music();
 void stop_all_music();
 // 1: every track's volume steps down under the announcer's calls; 0: back to BGM_VOLUME. Only a change calls the kit.
 void duck_music(int32_t on);
+// Sets the tracks' volume from BGM_VOLUME again (after it changed), ducked or not as they stand.
+void set_music_volume();
 void release_music_list();
 void seed_random(uint32_t seed);
 uint32_t next_random();

@@ -70,6 +70,11 @@ void load_sound_bank() {
   if (settings.IMPACT != 0)
     for (const BankFile& f : IMPACT_FILES) sound_bank.slots[f.slot] = kit_load_sound(f.path, 3, -1);
   // Volumes only once every file is in: a failed load still gets its call, which the kit refuses.
+  set_bank_volumes();
+}
+
+void set_bank_volumes() {
+  if (sound_bank.slots == nullptr) return;
   const int32_t voice = percent_to_volume(settings.VOICE_VOLUME);
   const int32_t effects = percent_to_volume(settings.SE_VOLUME);
   for (const BankFile& f : BANK_FILES) kit_set_sound_volume(f.voice ? voice : effects, sound_bank.slots[f.slot]);

@@ -23,6 +23,8 @@ int32_t percent_to_volume(int32_t percent);
 // No table, as at start-up (the kit releases its sounds when it ends).
 void reset_sound_bank();
 void load_sound_bank();
+// Sets every loaded slot's volume from SE_VOLUME and VOICE_VOLUME again (after they changed).
+void set_bank_volumes();
 void release_sound_bank();
 // Plays a slot once in the background from its start (nothing when no table exists, the slot is -1 or sounds are
 // held).

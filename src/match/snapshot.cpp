@@ -62,7 +62,8 @@ void add_opponent(RuleHash& h, const Opponent& o) {
     h.add(n.reply[i]);
     h.add(n.follow[i]);
   }
-  for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_punches, n.his_hooks, n.his_hooks_met}) h.add(v);
+  for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_punches, n.his_hooks, n.his_hooks_met,
+                    n.his_leads, n.lead_wait}) h.add(v);
 }
 
 }  // namespace

@@ -26,6 +26,10 @@ void kit_close_file(KitFile file);
 // deleted.
 int32_t kit_remove_file(const char* path);
 
+// Puts the regular file `from` in the place of `to` in one step (rename): `to` then holds the whole of `from`'s bytes,
+// or, when this fails, stays exactly as it was. 0, or -1 (nothing moved).
+int32_t kit_replace_file(const char* from, const char* to);
+
 // ---- directory search ----
 
 // Starts a search for a pattern of the form "folder/*.ext" and writes the first match's file name (without its

@@ -25,7 +25,8 @@ uint8_t dummy_requests(DummySetup& setup, DummyClock& clock, const Boxer& self, 
   switch (setup.plan) {
     case DummyBeat: {
       const int32_t every = setup.every > 0 ? setup.every : 1;
-      return t % every == 0 ? punch : 0;
+      // The first beat comes a whole beat after the plan was chosen, not at once.
+      return (t + 1) % every == 0 ? punch : 0;
     }
     case DummyReversal: {
       // Pressed through the reaction's last frames: the rules take it as the reaction ends, as a REVERSAL.

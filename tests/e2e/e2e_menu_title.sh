@@ -100,7 +100,7 @@ sleep 0.4
 # QUIT, the last entry: the game ends cleanly.
 wait_cursor 0 || e2e_fail "the cursor is not back on VERSUS after the replay"
 down_to 6
-for k in 1 2 3; do e2e_key Down; sleep 0.3; done  # the cursor stops on the last entry
+for k in 1 2 3 4 5; do e2e_key Down; sleep 0.3; done  # the cursor stops on the last entry
 e2e_key Return
 e2e_wait_exit 10
 [ "$GAME_RC" = 0 ] || e2e_fail "exit code $GAME_RC after QUIT"

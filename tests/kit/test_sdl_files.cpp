@@ -146,3 +146,41 @@ TEST_F(SdlFiles, CallsOnNoFileOrAClosedOneDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string text_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A file put in another's place: the whole of it, in one step; a missing source or a folder in the way moves
+// nothing, and a link at the target is replaced itself, never written through.
+TEST_F(SdlFiles, AFileReplacesAnotherWholeOrNotAtAll) {
+  const std::string from = dir + "/player.ini.new", to = dir + "/player.ini", outside = dir + "/outside.txt";
+  std::ofstream(from) << "NEW";
+  std::ofstream(to) << "OLD";
+  EXPECT_EQ(kit_replace_file(from.c_str(), to.c_str()), 0);
+  EXPECT_EQ(text_of(to), "NEW");
+  EXPECT_FALSE(fs::exists(from));
+  EXPECT_EQ(kit_replace_file(from.c_str(), to.c_str()), -1) << "no source";
+  EXPECT_EQ(text_of(to), "NEW");
+  // A folder at the target stays.
+  std::ofstream(from) << "AGAIN";
+  fs::create_directory(dir + "/folder");
+  EXPECT_EQ(kit_replace_file(from.c_str(), (dir + "/folder").c_str()), -1);
+  EXPECT_TRUE(fs::is_directory(dir + "/folder"));
+  // A link at the target: the link goes, the file it pointed at keeps its bytes.
+  std::ofstream(outside) << "KEEP";
+  fs::create_symlink(outside, dir + "/link.ini");
+  EXPECT_EQ(kit_replace_file(from.c_str(), (dir + "/link.ini").c_str()), 0);
+  EXPECT_FALSE(fs::is_symlink(dir + "/link.ini"));
+  EXPECT_EQ(text_of(dir + "/link.ini"), "AGAIN");
+  EXPECT_EQ(text_of(outside), "KEEP");
+  // A link as the source is not moved.
+  fs::create_symlink(outside, from);
+  EXPECT_EQ(kit_replace_file(from.c_str(), to.c_str()), -1);
+  EXPECT_EQ(text_of(to), "NEW");
+}
+
+}  // namespace

@@ -74,9 +74,10 @@ TEST_F(Opponent_, NoLevelAnswersAPunchSoonerThanItsDelay) {
 }
 
 TEST_F(Opponent_, ItsAnswersSpreadAsItsLevelsReactionTimes) {
-  // The screen it is shown: late in a round it leads (so it starts nothing of its own), its own boxer in guard, the
-  // other side getting up from an uppercut, then that side's own uppercut, which leaves an opening a straight can
-  // take at any time.
+  // The screen it is shown: late in a round it leads (so it starts nothing of its own), its own boxer getting up
+  // from an uppercut (untouchable, so the other side's uppercut cannot strike it) and free 7 frames after that
+  // uppercut starts, the other side in a guard reaction, then its uppercut out of it, which leaves an opening a
+  // straight can take at any time.
   for (int32_t level = 1; level <= OPPONENT_LEVELS; level++) {
     SCOPED_TRACE(OPPONENT_LEVEL[level].name);
     const OpponentLevel& L = OPPONENT_LEVEL[level];
@@ -89,14 +90,19 @@ TEST_F(Opponent_, ItsAnswersSpreadAsItsLevelsReactionTimes) {
       sight.phase = Fight;
       sight.round_timer = 300;
       for (int side = 1; side <= 2; side++) sight.start_hp[side] = 1000;
-      const int64_t start = 60 + static_cast<int64_t>(seed % 37);  // the step that starts the uppercut
-      const int64_t floored = start - 50;                           // the step that put it down
+      const int64_t start = 100 + static_cast<int64_t>(seed % 37);  // the step that starts the uppercut
+      const int64_t up = start + 7;                                  // the step it is free again on
+      const int64_t floored = up - reaction_length(HitByUppercut);   // the step that put it down
+      const int64_t guarding = start - reaction_length(GuardLight);  // the step the other side's reaction began
       for (int64_t k = 1; k <= start + 60; k++) {
+        const int64_t step = k - 1;  // the step this screen shows
         sight.phase_frame = static_cast<int32_t>(k);
-        sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(k), 1000};
-        sight.boxer[1] = k > start     ? SeenBoxer{Uppercut, static_cast<int32_t>(k - 1 - start), 900}
-                         : k > floored ? SeenBoxer{HitByUppercut, static_cast<int32_t>(k - 1 - floored), 900}
-                                       : SeenBoxer{Stance, static_cast<int32_t>(k), 900};
+        sight.boxer[2] = step >= up        ? SeenBoxer{Stance, static_cast<int32_t>(step - up), 1000}
+                         : step >= floored ? SeenBoxer{HitByUppercut, static_cast<int32_t>(step - floored), 1000}
+                                           : SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+        sight.boxer[1] = step >= start      ? SeenBoxer{Uppercut, static_cast<int32_t>(step - start), 900}
+                         : step >= guarding ? SeenBoxer{GuardLight, static_cast<int32_t>(step - guarding), 900}
+                                            : SeenBoxer{Stance, static_cast<int32_t>(step), 900};
         const uint8_t nibble = opponent_decide(o, sight);
         if (k > start && nibble == REQUEST_STRAIGHT) {
           reactions.push_back(static_cast<int32_t>(k - start));

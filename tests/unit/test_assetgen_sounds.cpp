@@ -35,35 +35,9 @@ double low_share(const snd::Mono& m, double hz) {
   return all > 0 ? low / all : 0;
 }
 
-// Share of a stretch's energy between `lo_hz` and `hi_hz`, from its spectrum (zero-padded radix-2 FFT).
+// Share of a stretch's energy between `lo_hz` and `hi_hz`, from its spectrum.
 double band_share(const snd::Mono& m, size_t from, size_t to, double lo_hz, double hi_hz) {
-  size_t n = 1;
-  while (n < to - from) n <<= 1;
-  std::vector<std::complex<double>> x(n);
-  for (size_t i = from; i < to; i++) x[i - from] = m[i];
-  for (size_t i = 1, j = 0; i < n; i++) {  // bit-reversed order, then butterflies
-    size_t bit = n >> 1;
-    for (; j & bit; bit >>= 1) j ^= bit;
-    j ^= bit;
-    if (i < j) std::swap(x[i], x[j]);
-  }
-  for (size_t len = 2; len <= n; len <<= 1) {
-    const std::complex<double> w = std::polar(1.0, -2 * snd::PI / double(len));
-    for (size_t i = 0; i < n; i += len) {
-      std::complex<double> wk = 1;
-      for (size_t k = 0; k < len / 2; k++, wk *= w) {
-        const std::complex<double> a = x[i + k], b = x[i + k + len / 2] * wk;
-        x[i + k] = a + b;
-        x[i + k + len / 2] = a - b;
-      }
-    }
-  }
-  double in = 0, all = 0;
-  for (size_t k = 1; k < n / 2; k++) {
-    const double e = std::norm(x[k]), hz = double(k) * snd::SAMPLE_RATE / double(n);
-    all += e;
-    if (hz >= lo_hz && hz < hi_hz) in += e;
-  }
+  const auto [in, all] = loud::band_energy(m, from, to, lo_hz, hi_hz);
   return all > 0 ? in / all : 0;
 }
 

@@ -39,8 +39,7 @@ class Training : public RulesTest {
   // One whole frame of the game as the loop runs it.
   static void game_frame() {
     sample_input();
-    run_scene();
-    kit_present();
+    run_scene();  // presents the frame
   }
   static void tap(int32_t key) {
     rec::tap_key(rec::frame(), key);
@@ -123,9 +122,13 @@ TEST_F(Training, TheLastBlowAndTheAdvantageAfterIt) {
 }
 
 TEST_F(Training, ACounterAndAReversalAreNamedOnTheBlowThatLandsThem) {
-  // The dummy's straight on a beat; the player's jab pressed in the same frame lands on the straight's wind-up.
-  start(DummyBeat, ActionStraight, 200);
+  // The dummy's straight on a beat (its first a beat after it was chosen); the player's jab pressed in the same
+  // frame lands on the straight's wind-up.
+  start(DummyBeat, ActionStraight, 10);
+  step(0, 8);
+  ASSERT_EQ(boxers[2].state, Stance);
   step(JAB);
+  ASSERT_EQ(boxers[2].state, Straight);
   step_until_blow();
   EXPECT_EQ(training.track.last[1].kind, BlowHit);
   EXPECT_EQ(training.track.last[1].counter, 1);
@@ -160,7 +163,7 @@ TEST_F(Training, TheDummyPunchesOnItsBeat) {
     step(0);
     if (boxers[2].state == Jab && boxers[2].state_frame == 0) starts.push_back(training.frame);
   }
-  EXPECT_EQ(starts, (std::vector<int64_t>{1, 61, 121, 181, 241}));
+  EXPECT_EQ(starts, (std::vector<int64_t>{60, 120, 180, 240, 300}));
 }
 
 TEST_F(Training, ARecordingStartsAtTheFirstPressAndLoops) {
@@ -284,6 +287,10 @@ TEST_F(Training, ReachedFromTheTitleItRecordsNothingAndPausesAndRewinds) {
   const int64_t paused_at = training.frame;
   for (int k = 0; k < 30; k++) game_frame();
   EXPECT_EQ(training.frame, paused_at);
+  bool panels = false;
+  for (const KitCall& c : rec::calls_in_frame(rec::frame() - 1))
+    if (c.op == "draw_text" && c.text == "BLUE (DUMMY)") panels = true;
+  EXPECT_TRUE(panels) << "the frame data is drawn under the pause too";
   EXPECT_EQ(pause_menu.on, 1);
   tap(KEY_P);
   EXPECT_EQ(pause_menu.on, 0);

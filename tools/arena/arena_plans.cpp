@@ -23,8 +23,15 @@ int32_t between(PlanState& s, int32_t lo, int32_t hi) {
 
 Plan blank(const std::string& family, const std::string& name) {
   return Plan{name, family, ActionNone, ActionNone, ActionNone, 0, 0, 0, 0, 0, 0, ActionNone, 0, ActionNone, 0,
-              ActionNone, 0};
+              ActionNone, 0, 0, {}};
 }
+
+// The mixing players: a counter-puncher who waits long, leads with jabs and seldom follows up; a rusher who leads
+// soon, follows up half the time and reverses often; and odds between the two.
+constexpr PlanMix COUNTER_MIX = {{85, 15, 0, 0}, {30, 0, 0, 0}, {25, 0, 0, 10}, 30, 50};
+constexpr PlanMix RUSH_MIX = {{60, 20, 20, 0}, {50, 0, 10, 0}, {25, 0, 0, 35}, 8, 28};
+constexpr PlanMix STRAIGHT_MIX = {{40, 50, 10, 0}, {20, 40, 0, 0}, {30, 20, 0, 20}, 4, 20};
+constexpr PlanMix HOOK_MIX = {{40, 10, 40, 10}, {30, 0, 30, 0}, {30, 0, 20, 20}, 6, 30};
 
 // A turtle's eyes: answers hooks and punishes openings with the reaction given.
 Plan turtle(const std::string& family, const std::string& name, int32_t mean, int32_t spread) {
@@ -98,7 +105,33 @@ std::vector<Plan> make_plans() {
         p.reversal_pct = rev == ActionNone ? 0 : 50;
         v.push_back(p);
       }
+  const std::pair<const char*, PlanMix> mixers[] = {
+      {"counter", COUNTER_MIX}, {"rush", RUSH_MIX}, {"straights", STRAIGHT_MIX}, {"hooks", HOOK_MIX}};
+  for (const auto& [name, mix] : mixers)
+    for (const auto& [m, sp] : {std::pair{13, 2}, {14, 2}}) {
+      Plan p = turtle("mixer", std::string("mix-") + name, m, sp);
+      p.mixes = 1;
+      p.mix[0] = mix;
+      v.push_back(p);
+    }
+  for (const auto& [m, sp] : {std::pair{13, 2}, {14, 2}}) {
+    Plan p = turtle("mixer", "mix-switch", m, sp);
+    p.mixes = 2;
+    p.mix[0] = RUSH_MIX;
+    p.mix[1] = COUNTER_MIX;
+    v.push_back(p);
+  }
   return v;
+}
+
+// One punch drawn from per cent odds by punch, ActionNone for the rest.
+int32_t draw_punch(PlanState& s, const int32_t* odds) {
+  int32_t r = between(s, 0, 99);
+  for (int32_t a = ActionJab; a <= ActionUppercut; a++) {
+    if (r < odds[a]) return a;
+    r -= odds[a];
+  }
+  return ActionNone;
 }
 
 bool is_punch(int32_t state) { return state >= Jab && state <= Uppercut; }
@@ -146,6 +179,21 @@ int32_t decide(const Plan& p, PlanState& s, int side, const Sight& now) {
       return ActionStraight;
   }
   const int64_t began = s.frame - me.state_frame;
+  if (p.mixes > 0) {
+    const PlanMix& mix = p.mix[p.mixes == 2 ? s.round % 2 : 0];
+    if (length > 0 && me.state_frame >= length - 3 && s.decided != began) {
+      s.decided = began;
+      return draw_punch(s, is_punch(me.state) ? mix.follow : mix.reverse);
+    }
+    if (me.state == Stance) {
+      if (me.state_frame <= 1) s.beat_at = between(s, mix.wait_min, mix.wait_max);
+      if (me.state_frame >= s.beat_at && his_state == Stance) {
+        s.beat_at = 1 << 30;  // one draw a stand
+        return draw_punch(s, mix.lead);
+      }
+    }
+    return ActionNone;
+  }
   if (length > 0 && me.state_frame >= length - 3 && s.decided != began) {
     s.decided = began;
     const bool reaction = !is_punch(me.state);
@@ -185,6 +233,8 @@ void start_plan(PlanState& s, uint64_t seed) {
 
 uint8_t plan_requests(const Plan& p, PlanState& s, int side, const Sight& now) {
   s.frame += 1;
+  if (now.phase == Fight && s.last_phase != Fight) s.round += 1;
+  s.last_phase = now.phase;
   s.seen[s.frame % 32] = now;
   return request_bit(decide(p, s, side, now));
 }

@@ -1,11 +1,20 @@
 // The arena's simple strategies for the exploit search: one key, turtles that answer, chip leads, openers,
-// reversals, baits and jab pressure, each a few numbers, with human reaction times drawn per change on screen.
+// reversals, baits, jab pressure and players who mix their punches at random, each a few numbers, with human reaction times drawn per change on screen.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ai/sight.h"
+
+// A mixing player's odds, in per cent by punch (jab, straight, hook, uppercut); the rest of 100 presses nothing.
+struct PlanMix {
+  int32_t lead[4];     // from guard, once it has stood wait_min to wait_max frames and sees the other stand
+  int32_t follow[4];   // as a punch of its own ends, whatever it met
+  int32_t reverse[4];  // as a hit or guard reaction of its own ends
+  int32_t wait_min;    // fewest frames stood before a lead
+  int32_t wait_max;    // most (drawn each time)
+};
 
 // One simple strategy. Actions are ActionJab..ActionUppercut, ActionNone for none.
 struct Plan {
@@ -26,6 +35,8 @@ struct Plan {
   int32_t chain_pct;     // per cent of such punches it does so
   int32_t opener;        // pressed at the bell
   int32_t lead_only;     // 1: its beat only while it is not ahead (takes a lead and waits)
+  int32_t mixes;         // 0: none; 1: plays mix[0]; 2: mix[0] in odd rounds, mix[1] in even ones
+  PlanMix mix[2];        // a mixing player's odds (its beat, reversal and chain above are then unused)
 };
 
 // A plan's state within one match.
@@ -37,6 +48,8 @@ struct PlanState {
   int32_t lag;           // its present reaction time
   int32_t beat_at;       // stance frame of its next beat press
   int64_t decided;       // start frame of the reaction or punch whose follow-up it has settled
+  int32_t round;         // rounds begun so far (a switching player changes with them)
+  int32_t last_phase;    // the phase on the frame before
 };
 
 // Every strategy the exploit search tries, family by family.

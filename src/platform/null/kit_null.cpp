@@ -70,6 +70,12 @@ int32_t kit_remove_file(const char* path) {
   memory_files::remove(path);
   return 0;
 }
+int32_t kit_replace_file(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr || !memory_files::exists(from)) return -1;
+  memory_files::put(to, memory_files::bytes(from));
+  memory_files::remove(from);
+  return 0;
+}
 KitLink kit_link_host(int32_t) { return NO_LINK; }
 KitLink kit_link_join(const char*, int32_t) { return NO_LINK; }
 int32_t kit_link_state(KitLink) { return LINK_CLOSED; }

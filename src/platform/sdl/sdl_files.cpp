@@ -1,5 +1,5 @@
-// The kit's directory search (the regular files of one folder whose names match a wildcard, in byte order) and the
-// deletion of a file.
+// The kit's directory search (the regular files of one folder whose names match a wildcard, in byte order), the
+// deletion of a file and the replacement of one file by another.
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -97,4 +97,13 @@ int32_t kit_remove_file(const char* path) {
   struct stat st;
   if (path == nullptr || lstat(path, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
   return std::remove(path) == 0 ? 0 : -1;
+}
+
+int32_t kit_replace_file(const char* from, const char* to) {
+  struct stat st;
+  if (from == nullptr || to == nullptr || lstat(from, &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  // A folder or anything but a regular file or a link at `to` is left alone; a link there is replaced itself, never
+  // written through.
+  if (lstat(to, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return -1;
+  return std::rename(from, to) == 0 ? 0 : -1;
 }
