@@ -68,14 +68,24 @@ void draw_list() {
   kit_draw_format(40, 542, KEYS_COLOUR, fonts.font16, "THE NEWEST FIRST; REPLAY_KEEP IN OPTION.INI SETS HOW MANY STAY");
 }
 
-// Watches the highlighted match; the list closes.
+// Watches the highlighted match; the list closes. It starts from the hit points its record holds (the settings may
+// have changed since it was played, as kdz-replay also reads them), or the settings' when the record has none.
 void watch(const LibraryEntry& e) {
   const std::string path = std::string("replay/") + e.name + ".dat";
   play_bank_sound(SND_DECIDE);
   if (open_replay_path_for_playback(path.c_str()) == -1) return;
   replay_list.on = 0;
   scene = Battle;
-  start_match(Replay);
+  ReplayRecord record{};
+  const std::string record_path = std::string("replay/") + e.name + ".txt";
+  const int32_t settings_hp[3] = {0, settings.PLAYER_HP[1], settings.PLAYER_HP[2]};
+  if (read_replay_record(record_path.c_str(), &record)) {
+    settings.PLAYER_HP[1] = record.hp[1];
+    settings.PLAYER_HP[2] = record.hp[2];
+  }
+  start_match(Replay);  // takes the starting hit points into the boxers for the whole match
+  settings.PLAYER_HP[1] = settings_hp[1];
+  settings.PLAYER_HP[2] = settings_hp[2];
   play_random_music();
   start_players(TitleWatchLast);
   title_menu.on_title = 0;
@@ -130,7 +140,7 @@ void begin_live_match(int32_t red_level, int32_t blue_level) {
 void keep_live_match() {
   if (live_match.pending == 0) return;
   live_match.pending = 0;
-  release_replay_file();  // every byte on disk before the copy (the return to the title has done it already)
+  release_replay_file();  // every byte on disk before the copy (leaving the battle has done it already)
   LibraryEntry entry{};
   const std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);

@@ -15,6 +15,8 @@
 #include "net/net_code.h"
 #include "net/net_game.h"
 #include "net/net_session.h"
+#include "net/net_watch.h"
+#include "net/net_watch_host.h"
 #include "platform/kit.h"
 #include "replay/replay.h"
 #include "view/hud.h"
@@ -29,6 +31,8 @@ constexpr uint32_t BLACK = 0x000000;
 
 NetSession session;    // the one network match
 NetRulesSlots slots;   // its saved states
+NetWatchHost watch_host;  // hosting: the match's watchers
+NetWatch watch;        // watching: the match watched
 
 bool parse_port(const char* text, int32_t* port) {
   char* end = nullptr;
@@ -58,6 +62,27 @@ void end_message(const NetSession& s) {
     case EndHostBusy: std::snprintf(m, n, "The host is busy: it already has its player (%s).", netplay.where); break;
     case EndLeftWaiting: std::snprintf(m, n, "You left the match while waiting for the other player."); break;
     default: std::snprintf(m, n, "The network match has ended."); break;
+  }
+  std::fprintf(stderr, "netplay: %s\n", m);
+}
+
+void watch_message(const NetWatch& w) {
+  char* m = netplay.message;
+  const size_t n = sizeof netplay.message;
+  switch (w.result) {
+    case WatchResultOver: std::snprintf(m, n, "The match is over. The replay is saved."); break;
+    case WatchResultStopped: std::snprintf(m, n, "The match was stopped early. The replay so far is saved."); break;
+    case WatchResultRefused: std::snprintf(m, n, "The host takes no watchers (%s).", netplay.where); break;
+    case WatchResultFull:
+      std::snprintf(m, n, "The host has all the watchers it takes (%s).", netplay.where);
+      break;
+    case WatchResultNoHost: std::snprintf(m, n, "The host could not be reached (%s).", netplay.where); break;
+    case WatchResultHostGone: std::snprintf(m, n, "The host has gone: the match can no longer be watched."); break;
+    case WatchResultRulesDiffer:
+      std::snprintf(m, n, "The host's game is a different version: both need the same one.");
+      break;
+    case WatchResultLeft: std::snprintf(m, n, "You stopped watching."); break;
+    default: std::snprintf(m, n, "Watching has ended."); break;
   }
   std::fprintf(stderr, "netplay: %s\n", m);
 }
@@ -106,7 +131,8 @@ void close_router_port() {
 bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size) {
   out = NetplayRequest{};
   out.port = NET_DEFAULT_PORT;
-  const char* usage = "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT] | --join CODE]";
+  const char* usage =
+      "usage: KavroDumbraxZELVANO [--host [PORT] | --join HOST[:PORT] | --join CODE | --watch HOST[:PORT] | --watch CODE]";
   if (argc <= 1) return true;
   const char* a = argv[1];
   if (std::strcmp(a, "--host") == 0 && argc <= 3) {
@@ -117,8 +143,9 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
     }
     return true;
   }
-  if (std::strcmp(a, "--join") == 0 && argc == 3) {
-    out.mode = 2;
+  const bool watch = std::strcmp(a, "--watch") == 0;
+  if ((std::strcmp(a, "--join") == 0 || watch) && argc == 3) {
+    out.mode = watch ? 3 : 2;
     const char* target = argv[2];
     char address[NET_CODE_ADDRESS];
     if (read_join_code(target, address, &out.port)) {
@@ -152,7 +179,7 @@ bool start_netplay(const NetplayRequest& request) {
     link = kit_link_host(request.port);
   } else {
     std::snprintf(netplay.where, sizeof netplay.where, "%s:%d", request.host, request.port);
-    link = kit_link_join(request.host, request.port);
+    link = request.mode == 3 ? kit_link_watch(request.host, request.port) : kit_link_join(request.host, request.port);
   }
   if (link.id == -1) {
     // Printed, not shown in a box: a box would wait for a click before the game could end with its failure.
@@ -160,8 +187,15 @@ bool start_netplay(const NetplayRequest& request) {
       std::fprintf(stderr, "netplay: could not host on %s: the port is in use by another program, or no network.\n",
                    netplay.where);
     else
-      std::fprintf(stderr, "netplay: could not join %s: no such host name, or no network.\n", netplay.where);
+      std::fprintf(stderr, "netplay: could not %s %s: no such host name, or no network.\n",
+                   request.mode == 3 ? "watch" : "join", netplay.where);
     return false;
+  }
+  if (request.mode == 3) {
+    netplay.watching = 1;
+    net_watch_start(watch, rules_net_game(slots), link, REPLAY_PATH, REPLAY_RECORD_PATH, kit_clock_ms());
+    netplay.active = 1;
+    return true;
   }
   if (request.mode == 1 && settings.OPEN_PORT != 0) open_router_port(request.port);
   NetConfig config{};
@@ -174,16 +208,69 @@ bool start_netplay(const NetplayRequest& request) {
   // The hit points a Welcome can carry; the host plays with what it sends.
   for (int side = 1; side <= 2; side++) config.hp[side] = std::clamp(start_hp(side), 0, NET_MAX_HP);
   net_start(session, config, rules_net_game(slots), link, kit_clock_ms());
+  watch_host = NetWatchHost{};
+  watch_host.link = NO_LINK;
+  if (request.mode == 1) net_watch_host_start(watch_host, link, settings.WATCHERS, session.game.rules, config.hp);
   netplay.active = 1;
   return true;
 }
 
 bool netplay_running() { return netplay.active != 0; }
 
+namespace {
+
+// The end message's frames: watchers still fetching the record are served meanwhile, and the link closed once they
+// have it all (or the message is over).
+void close_kept_link() {
+  if (netplay.link_kept == 0) return;
+  netplay.link_kept = 0;
+  net_close(session);
+  close_router_port();
+}
+
+void serve_kept_link() {
+  if (netplay.link_kept == 0) return;
+  net_watch_host_tick(watch_host, session, kit_clock_ms());
+  if (!net_watch_host_serving(watch_host)) close_kept_link();
+}
+
+// One frame of watching: the host's record taken in and stepped, the battle drawn as a replay's.
+void run_watch_frame() {
+  if (key_pressed(KEY_R)) net_watch_leave(watch);
+  net_watch_tick(watch, kit_clock_ms());
+  if (net_watch_in_match(watch) && netplay.was_playing == 0) {
+    netplay.was_playing = 1;
+    play_random_music();
+    play_bank_sound(SND_DECIDE);
+  }
+  if (watch.phase == WatchConnecting || watch.phase == WatchWaiting) {
+    char line[512];
+    if (watch.phase == WatchConnecting) std::snprintf(line, sizeof line, "Watching %s ...", netplay.where);
+    else std::snprintf(line, sizeof line, "Watching %s: the match has not started yet ...", netplay.where);
+    draw_lines(line, "R to stop watching, Esc to end the game.");
+  } else if (watch.phase == WatchDone) {
+    net_watch_leave(watch);
+    watch_message(watch);
+    netplay.message_frames = MESSAGE_FRAMES;
+    draw_lines(netplay.message, nullptr);
+  } else {
+    // Frames caught up at once play their sounds once, as after a rollback.
+    set_sound_repeat_window(std::max(0, watch.last_steps - 1));
+    count_sound_frame();
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+    draw_battle();
+  }
+}
+
+}  // namespace
+
 int32_t run_netplay_frame() {
   if (netplay.message_frames > 0) {
+    serve_kept_link();
     draw_lines(netplay.message, "Back to the title in a moment.");
     if (--netplay.message_frames == 0) {
+      close_kept_link();
       netplay.active = 0;
       set_sound_repeat_window(-1);
       stop_all_music();
@@ -191,9 +278,15 @@ int32_t run_netplay_frame() {
     }
     return 0;
   }
+  if (netplay.watching != 0) {
+    run_watch_frame();
+    return 0;
+  }
   uint8_t input = static_cast<uint8_t>(live_requests(1) | live_requests(2));
   if (key_pressed(KEY_R)) input |= NET_LEAVE;
   const int32_t extra_ms = net_tick(session, input, kit_clock_ms());
+  // Watchers are served after the players' frame, from what it confirmed; they never hold it.
+  net_watch_host_tick(watch_host, session, kit_clock_ms());
   if (net_in_match(session) && netplay.was_playing == 0) {
     netplay.was_playing = 1;
     play_random_music();
@@ -212,8 +305,12 @@ int32_t run_netplay_frame() {
     // The rules' steps call no kit (a predicted frame may be stepped again): the music stops here, once the session
     // has settled how the match ended.
     stop_all_music();
-    net_close(session);
-    close_router_port();
+    if (net_watch_host_serving(watch_host)) {
+      netplay.link_kept = 1;  // closed once the watchers have the whole record
+    } else {
+      net_close(session);
+      close_router_port();
+    }
     end_message(session);
     netplay.message_frames = MESSAGE_FRAMES;
     draw_lines(netplay.message, nullptr);
@@ -229,15 +326,24 @@ int32_t run_netplay_frame() {
 
 void draw_netplay_figures() {
   if (netplay.active == 0) return;
+  if (netplay.watching != 0) {
+    kit_draw_format_default(120, 1, 0x000000, "watching  %d frames behind", std::max(0, watch.have - watch.played + 1));
+    return;
+  }
   const NetStats& st = session.stats;
+  if (watch_host.allow > 0) {
+    kit_draw_format_default(470, 1, 0x000000, "watchers %d", net_watch_host_count(watch_host));
+  }
   kit_draw_format_default(120, 1, 0x000000, "ping %d ms  rollback %d  loss %d%%", st.ping_ms < 0 ? 0 : st.ping_ms,
                           st.recent_rollback, st.loss_percent);
 }
 
 void end_netplay() {
+  close_kept_link();
   close_router_port();
   if (netplay.active == 0) return;
-  net_leave(session);
+  if (netplay.watching != 0) net_watch_leave(watch);
+  else net_leave(session);
   netplay.active = 0;
 }
 

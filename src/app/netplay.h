@@ -1,12 +1,12 @@
-// Netplay in the game: the command line's --host and --join, the link's opening, the frames of a network match and
+// Netplay in the game: the command line's --host, --join and --watch, the link's opening, the frames of a network match and
 // the messages of its end.
 #pragma once
 #include <cstdint>
 
 // What the command line asked for.
 struct NetplayRequest {
-  int32_t mode;     // 0: no netplay (no arguments), 1: host, 2: join
-  char host[256];   // the host to join (join only)
+  int32_t mode;     // 0: no netplay (no arguments), 1: host, 2: join, 3: watch
+  char host[256];   // the host to join or watch
   int32_t port;     // the UDP port hosted or joined
 };
 
@@ -19,6 +19,8 @@ struct Netplay {
   char where[300];         // "port 7655" or "host:port", for the waiting screen
   char reach[2][200];      // hosting with OPEN_PORT: what the router said and what a friend types, "" none
   int32_t port_mapped;     // 1 while the router forwards the hosted port for us
+  int32_t watching;        // 1: this game watches (--watch) rather than plays
+  int32_t link_kept;       // hosting: 1 while the link stays open after the match for watchers still fetching it
 };
 extern Netplay netplay;
 
@@ -32,7 +34,8 @@ bool netplay_running();
 // One frame of netplay: the local requests, the session's frame, the picture. Returns extra milliseconds for this
 // frame's pacing (the side ahead slows slightly).
 int32_t run_netplay_frame();
-// The link's figures beside the frame rate (SHOW_FPS): ping, rollback frames and packet loss.
+// The link's figures beside the frame rate (SHOW_FPS): ping, rollback frames, packet loss and watchers; watching:
+// the frames held beyond the one shown.
 void draw_netplay_figures();
 // Esc or the window closed: the peer is told, the link closed.
 void end_netplay();

@@ -8,7 +8,8 @@ struct KitLink {
 inline constexpr KitLink NO_LINK{-1};
 
 enum KitLinkState : int32_t {
-  LINK_BUSY = -2,       // joining: the host answered that it already has its player
+  LINK_REFUSED = -3,    // watching: the host takes no watchers
+  LINK_BUSY = -2,       // joining: the host answered that it already has its player (watching: all its watchers)
   LINK_CLOSED = -1,     // never opened, shut by either side, or the peer could not be reached
   LINK_CONNECTING = 0,  // hosting and waiting for a peer, or joining and waiting for the host's answer
   LINK_CONNECTED = 1,   // one peer is connected: datagrams flow both ways
@@ -35,5 +36,25 @@ int32_t kit_link_receive(KitLink link, void* bytes, int32_t capacity);
 void kit_link_drop_peer(KitLink link);
 // Closes the link (telling the peer, when it can) and forgets it. -1 does nothing.
 void kit_link_close(KitLink link);
+
+// ---- watchers: further peers of a hosting link that only watch. Their datagrams come and go apart from the
+// peer's: kit_link_receive never hands one out, and the peer's never reach kit_link_watcher_receive.
+inline constexpr int32_t LINK_WATCHERS = 4;  // watchers a hosting link takes at most
+// Hosting: takes up to `count` watchers (0 .. LINK_WATCHERS) from now on; a watcher beyond them is told the host is
+// busy. Until called (or with 0) a watcher is told the host takes none, and the link is as it always was.
+void kit_link_allow_watchers(KitLink link, int32_t count);
+// Joins a host as a watcher: a link that sends to and takes in from the host alone, like a joined one; it reads
+// LINK_REFUSED when the host takes no watchers and LINK_BUSY when it has all it takes. A link, or -1.
+KitLink kit_link_watch(const char* host, int32_t port);
+// Hosting: LINK_CONNECTED while a watcher holds slot 0 .. LINK_WATCHERS - 1, else LINK_CLOSED.
+int32_t kit_link_watcher_state(KitLink link, int32_t slot);
+// Hosting: sends one datagram to the watcher in a slot, unreliably: 0, or -1 (no such watcher, empty, too large).
+int32_t kit_link_watcher_send(KitLink link, int32_t slot, const void* bytes, int32_t size);
+// Hosting: takes the next datagram from any watcher: its size (its slot in `slot`), or 0 when none is waiting.
+// Datagrams larger than `capacity` are dropped. Never blocks.
+int32_t kit_link_watcher_receive(KitLink link, int32_t* slot, void* bytes, int32_t capacity);
+// Hosting: lets the watcher in a slot go (it is told, when it can).
+void kit_link_drop_watcher(KitLink link, int32_t slot);
+
 // 64 bits that no one else can guess (the machine's random source), never 0: a session token.
 uint64_t kit_link_token();

@@ -1,6 +1,7 @@
 // The SDL kit's network link on loopback, against ENet clients and a raw UDP sender made here: a flood of datagrams
 // too large for ENet costs the peer's datagrams nothing, a second joiner is told the host is busy, a disconnect from
-// the peer's address is not believed once the peer has been heard, and the command walk finds disconnects.
+// the peer's address is not believed once the peer has been heard, watchers are kept apart from the peer (and refused
+// when not taken, or all taken), and the command walk finds disconnects.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -26,6 +27,8 @@ int32_t test_port() {
   return int32_t(47100 + h % 500);
 }
 constexpr enet_uint32 BUSY = 0x4B42;  // the host's "busy" disconnect data
+constexpr enet_uint32 NO_WATCHERS = 0x4B52;  // the host's "takes no watchers" disconnect data
+constexpr enet_uint32 WATCH = 0x4B57;        // a watcher's connect data
 
 // An ENet client of the kit's host, as another game's link would be.
 struct Client {
@@ -35,12 +38,12 @@ struct Client {
     if (host != nullptr) enet_host_destroy(host);
   }
   // Connects and services both ends until the client sees the connection (or its refusal): the event type seen.
-  ENetEventType connect(KitLink link, enet_uint32* data = nullptr) {
+  ENetEventType connect(KitLink link, enet_uint32* data = nullptr, enet_uint32 connect_data = 0) {
     host = enet_host_create(nullptr, 1, 1, 0, 0);
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
     address.port = uint16_t(test_port());
-    peer = enet_host_connect(host, &address, 1, 0);
+    peer = enet_host_connect(host, &address, 1, connect_data);
     return wait_event(link, data);
   }
   ENetEventType wait_event(KitLink link, enet_uint32* data = nullptr) {
@@ -149,6 +152,73 @@ TEST_F(SdlLinkTest, ADisconnectFromThePeersAddressIsNotBelievedOnceHeard) {
   enet_host_flush(other.host);
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(kit_link_state(link), LINK_CONNECTING);
+}
+
+// A watcher is told the host takes none until it allows some, and is busy once it has all it allows. The watchers'
+// datagrams and the peer's each come out of their own door only, and a watcher never takes the player's place.
+TEST_F(SdlLinkTest, WatchersAreKeptApartFromThePeer) {
+  link = kit_link_host(test_port());
+  Client early;
+  enet_uint32 data = 0;
+  ENetEventType seen = early.connect(link, &data, WATCH);
+  if (seen == ENET_EVENT_TYPE_CONNECT) seen = early.wait_event(link, &data);
+  EXPECT_EQ(seen, ENET_EVENT_TYPE_DISCONNECT);
+  EXPECT_EQ(data, NO_WATCHERS);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTING) << "a watcher took the player's place";
+
+  kit_link_allow_watchers(link, 1);
+  Client watcher;
+  ASSERT_EQ(watcher.connect(link, nullptr, WATCH), ENET_EVENT_TYPE_CONNECT);
+  for (int i = 0; i < 400 && kit_link_watcher_state(link, 0) != LINK_CONNECTED; i++) {
+    ENetEvent event;
+    enet_host_service(watcher.host, &event, 5);
+  }
+  ASSERT_EQ(kit_link_watcher_state(link, 0), LINK_CONNECTED);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTING);
+  Client player;
+  ASSERT_EQ(player.connect(link), ENET_EVENT_TYPE_CONNECT);
+  ASSERT_TRUE(player.until_host_has_it(link));
+  Client second;
+  seen = second.connect(link, &data, WATCH);
+  if (seen == ENET_EVENT_TYPE_CONNECT) seen = second.wait_event(link, &data);
+  EXPECT_EQ(seen, ENET_EVENT_TYPE_DISCONNECT);
+  EXPECT_EQ(data, BUSY);
+
+  // Each side's datagrams through its own door.
+  const uint8_t from_watcher[3] = {'K', 'W', 5};
+  const uint8_t from_player[4] = {'K', 'Z', 4, 0};
+  for (int i = 0; i < 5; i++) {
+    watcher.send(from_watcher, sizeof from_watcher);
+    player.send(from_player, sizeof from_player);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  uint8_t in[LINK_MAX_DATAGRAM];
+  int32_t slot = -1;
+  int32_t watcher_got = 0;
+  for (int32_t n; (n = kit_link_watcher_receive(link, &slot, in, sizeof in)) > 0; watcher_got++) {
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(in[1], 'W');
+  }
+  int32_t player_got = 0;
+  for (int32_t n; (n = kit_link_receive(link, in, sizeof in)) > 0; player_got++) EXPECT_EQ(in[1], 'Z');
+  EXPECT_EQ(watcher_got, 5);
+  EXPECT_EQ(player_got, 5);
+
+  // The host's datagram to its watcher reaches that watcher, not the player.
+  ASSERT_EQ(kit_link_watcher_send(link, 0, from_watcher, sizeof from_watcher), 0);
+  bool watcher_heard = false;
+  for (int i = 0; i < 100 && !watcher_heard; i++) {
+    ENetEvent event;
+    if (enet_host_service(watcher.host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_RECEIVE) {
+      watcher_heard = event.packet->dataLength == sizeof from_watcher;
+      enet_packet_destroy(event.packet);
+    }
+  }
+  EXPECT_TRUE(watcher_heard);
+  kit_link_drop_watcher(link, 0);
+  EXPECT_EQ(kit_link_watcher_state(link, 0), LINK_CLOSED);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTED);
 }
 
 TEST(SdlLinkScan, FindsADisconnectAmongCommands) {

@@ -96,6 +96,8 @@ int64_t link_datagrams_sent();
 int64_t link_datagrams_dropped();
 // Puts a datagram straight into a link's inbox, as if from its peer (for garbage and replay tests).
 void inject_datagram(int32_t link, const std::vector<uint8_t>& bytes);
+// Puts a datagram straight into a hosting link's watchers' inbox, as if from the watcher in `slot`.
+void inject_watcher_datagram(int32_t link, int32_t slot, const std::vector<uint8_t>& bytes);
 // How the simulated router answers kit_port_map_open: the way it opens ports (0: it opens nothing), its internet
 // address and this machine's home address. Until set, nothing is opened and no address is known.
 void set_router(int32_t way, const std::string& external, const std::string& local);

@@ -213,8 +213,9 @@ TEST_F(Menus, TheReplayListWatchesAKeptMatchMarksItAndGoesBack) {
   rec::make_folder("replay");
   const std::vector<uint8_t> kept = {0x20, 0x20, 0x02};
   rec::put_file("replay/library_000007.dat", kept);
+  // Played with other hit points than the settings' today (80, 90): it is watched with its own.
   rec::put_file("replay/library_000007.txt",
-                "[Match]\nRULES=1\nPLAYER1_HP=1000\nPLAYER2_HP=1000\n[Library]\nDATE=20261216\nTIME=101500\nRED=0\n"
+                "[Match]\nRULES=1\nPLAYER1_HP=80\nPLAYER2_HP=90\n[Library]\nDATE=20261216\nTIME=101500\nRED=0\n"
                 "BLUE=2\nRED_WINS=1\nBLUE_WINS=5\nFRAMES=3\nKEEP=0\n");
   rec::set_directory("replay", {"library_000007.txt"});
   write_replay({0x00});
@@ -239,6 +240,9 @@ TEST_F(Menus, TheReplayListWatchesAKeptMatchMarksItAndGoesBack) {
   tap_keys({ENTER});
   ASSERT_EQ(scene, Battle);
   EXPECT_EQ(match.play_mode, Replay);
+  EXPECT_EQ(boxers[1].start_hp, 80);
+  EXPECT_EQ(boxers[2].start_hp, 90);
+  EXPECT_EQ(settings.PLAYER_HP[1], 1000) << "the settings stay as they were";
   std::vector<uint8_t> played;
   for (int k = 0; k < 3; k++) {
     game_frame();

@@ -84,6 +84,12 @@ int32_t kit_link_receive(KitLink, void*, int32_t) { return 0; }
 void kit_link_drop_peer(KitLink) {}
 void kit_link_close(KitLink) {}
 uint64_t kit_link_token() { return 1; }
+void kit_link_allow_watchers(KitLink, int32_t) {}
+KitLink kit_link_watch(const char*, int32_t) { return NO_LINK; }
+int32_t kit_link_watcher_state(KitLink, int32_t) { return LINK_CLOSED; }
+int32_t kit_link_watcher_send(KitLink, int32_t, const void*, int32_t) { return -1; }
+int32_t kit_link_watcher_receive(KitLink, int32_t*, void*, int32_t) { return 0; }
+void kit_link_drop_watcher(KitLink, int32_t) {}
 int32_t kit_port_map_open(int32_t, const char*, int32_t, KitPortMap* out) {
   if (out != nullptr) *out = KitPortMap{};
   return -1;
