@@ -10,8 +10,6 @@
 #include "boxer/boxer.h"
 #include "match/match.h"
 
-Opponent opponents[3];
-
 namespace {
 
 const Sight& seen_at(const Opponent& o, int64_t frame) { return o.seen[frame % OPPONENT_MEMORY]; }
@@ -240,8 +238,6 @@ void start_opponent(int side, int32_t level, uint64_t seed) {
   o.decided_free = -1;
   o.hook_guess = hook_chance(o.level);
 }
-
-bool computer_plays(int side) { return (side == 1 || side == 2) && opponents[side].side == side; }
 
 uint8_t opponent_requests(int side) {
   if (!computer_plays(side)) return 0;

@@ -1,22 +1,9 @@
-// What a player can see of a battle on one frame: both boxers' states, how long they have been in them, hit points,
-// the round's timer and the wins. Nothing hidden (queued punches, this frame's requests) is in it.
+// What a player can see of a battle on one frame (the Sight record, match/opponent_state.h), taken from the rules, and
+// what the screen tells of a boxer's state.
 #pragma once
 #include <cstdint>
 
-struct SeenBoxer {
-  int32_t state;        // BoxerState on screen (also its motion)
-  int32_t state_frame;  // frames it has been in that state
-  int32_t hp;           // hit points (the gauge)
-};
-
-struct Sight {
-  int32_t phase;        // RoundPhase
-  int32_t phase_frame;  // frames since the phase began
-  int32_t round_timer;  // frames left in the Fight
-  int32_t wins[3];      // rounds won by side: [1] Red, [2] Blue
-  int32_t start_hp[3];  // starting hit points by side (the full gauge)
-  SeenBoxer boxer[3];   // [1] Red, [2] Blue
-};
+#include "match/opponent_state.h"
 
 // The battle as the screen shows it now: the rule records after the last step, before this frame's requests.
 Sight look_at_battle();

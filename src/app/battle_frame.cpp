@@ -5,6 +5,7 @@
 #include "app/menu_pause.h"
 #include "base/input.h"
 #include "match/match.h"
+#include "match/title.h"
 #include "platform/kit.h"
 #include "replay/replay.h"
 #include "view/hud.h"
@@ -30,9 +31,15 @@ BattleRequests battle_requests() {
   return requests;
 }
 
+void play_battle_step(const BattleRequests& requests) {
+  step_battle(requests);
+  if (match.play_mode == Versus) write_replay_frame();
+  if (scene != Battle) close_battle();
+}
+
 void run_battle_frame() {
   if (run_pause_frame()) return;
-  step_battle(battle_requests());
+  play_battle_step(battle_requests());
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
   draw_battle();

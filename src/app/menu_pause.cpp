@@ -60,6 +60,7 @@ bool run_pause_frame() {
     pause_menu.on = 0;
     draw_paused();
     return_to_title();
+    close_battle();
     return true;
   }
   if (toggle || (keys.pick != 0 && pause_menu.cursor == PauseResume)) pause_menu.on = 0;

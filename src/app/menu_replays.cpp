@@ -140,7 +140,7 @@ void begin_live_match(int32_t red_level, int32_t blue_level) {
 void keep_live_match() {
   if (live_match.pending == 0) return;
   live_match.pending = 0;
-  release_replay_file();  // every byte on disk before the copy (the return to the title has done it already)
+  release_replay_file();  // every byte on disk before the copy (leaving the battle has done it already)
   LibraryEntry entry{};
   const std::time_t now = std::time(nullptr);
   const std::tm* local = std::localtime(&now);

@@ -302,6 +302,9 @@ int32_t run_netplay_frame() {
       kit_draw_text(40, 340 + 30 * i, BLACK, fonts.font16, netplay.reach[i], 0xFFFFFF);
     }
   } else if (session.phase == NetOver) {
+    // The rules' steps call no kit (a predicted frame may be stepped again): the music stops here, once the session
+    // has settled how the match ended.
+    stop_all_music();
     if (net_watch_host_serving(watch_host)) {
       netplay.link_kept = 1;  // closed once the watchers have the whole record
     } else {

@@ -17,11 +17,11 @@
 #include "base/settings.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
+#include "match/camera_shot.h"
 #include "match/match.h"
 #include "match/title.h"
 #include "replay/history.h"
 #include "replay/replay.h"
-#include "view/camera.h"
 #include "view/effects.h"
 
 void reset_play_records() {

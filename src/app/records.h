@@ -11,12 +11,12 @@
 //   boxers                   boxer/boxer       both boxers           } together by match/snapshot
 //   replay_byte, replay_file replay/replay     (replay_byte only)    }
 //   input_history            replay/history
-//   camera_shot              view/camera       what the rules drive on screen: stepped with the rules and
+//   camera_shot              match/camera_shot what the rules drive on screen: stepped with the rules and
 //   boxer_models             boxer/boxer_model saved beside them
 //   effect_sheets            view/effects
 //   sound_bank               audio/sound_bank
 //   music_list, generator    audio/music
-//   opponents                ai/opponent       the computer players and their own generators
+//   opponents                match/opponent_state the computer players and their own generators
 //   netplay                  app/netplay       the network match
 //   training                 app/training      the training battle, its dummy and its rewind
 #pragma once

@@ -123,6 +123,7 @@ void step_training(uint8_t player, uint8_t leave) {
   for (int side = 0; side < 3; side++) before[side] = boxers[side];
   step_battle(BattleRequests{pack_requests(recording ? 0 : player, dummy), leave});
   if (scene != Battle) {
+    close_battle();
     training.on = 0;
     return;
   }

@@ -2,6 +2,7 @@
 #include "boxer/boxer_model.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <iterator>
 
 #include "audio/sound_bank.h"
@@ -10,8 +11,8 @@
 #include "platform/kit.h"
 
 namespace {
-constexpr BoxerModel NO_BOXER_MODEL = {NO_MODEL, NO_MOTION, -1};
-constexpr BoxerMotion NO_BOXER_MOTION = {-1, 0.0, 0.0, 0.0};
+constexpr BoxerModel NO_BOXER_MODEL = {NO_MODEL, NO_MOTION, -1, 0, {}};
+constexpr BoxerMotion NO_BOXER_MOTION = {-1, 0.0, 0.0, 0.0, 0};
 }  // namespace
 
 BoxerModel boxer_models[3] = {NO_BOXER_MODEL, NO_BOXER_MODEL, NO_BOXER_MODEL};
@@ -62,10 +63,25 @@ BoxerModel& model_of(int side) { return boxer_models[(side == 2) ? 2 : 1]; }
 BoxerMotion& motion_of(int side) { return boxer_motions[(side == 2) ? 2 : 1]; }
 
 // The kit's attachment made to follow the motion the rules asked for.
-void attach_motion(BoxerModel& model, int32_t motion) {
+void attach_motion(BoxerModel& model, const BoxerMotion& motion) {
+  model.kit_motion = motion.motion;
+  model.kit_attaches = motion.attaches;
+  if (model.model_handle.id == -1) {
+    // No model (a tool, a benchmark, a model that failed): what the kit answers for -1, without asking it.
+    model.attach_index = NO_MOTION;
+    return;
+  }
   if (model.attach_index.id != -1) kit_detach_motion(model.model_handle, model.attach_index);
-  model.attach_index = kit_attach_motion(model.model_handle, motion);
-  model.kit_motion = motion;
+  model.attach_index = kit_attach_motion(model.model_handle, motion.motion);
+}
+
+// Each motion's length, read once: attached, measured and let go.
+void measure_motions(BoxerModel& model) {
+  for (int32_t m = 0; m < BOXER_MOTIONS; m++) {
+    const KitMotion attach = kit_attach_motion(model.model_handle, m);
+    model.motion_length[m] = kit_motion_total_time(model.model_handle, attach);
+    if (attach.id != -1) kit_detach_motion(model.model_handle, attach);
+  }
 }
 
 }  // namespace
@@ -89,22 +105,17 @@ void load_boxer_models() {
   kit_set_model_position(red.model_handle, KitVec3{0.0f, 0.0f, 4.25f});
   kit_set_model_position(blue.model_handle, KitVec3{0.0f, 0.0f, -4.25f});
   kit_set_model_rotation(blue.model_handle, KitVec3{0.0f, HALF_TURN, 0.0f});
+  for (BoxerModel* model : {&red, &blue})
+    if (model->model_handle.id != -1) measure_motions(*model);
 }
 
 void attach_state_motion(int side, int32_t state) {
-  BoxerModel& model = model_of(side);
+  const BoxerModel& model = model_of(side);
   BoxerMotion& motion = motion_of(side);
   motion.motion = state;
-  if (model.model_handle.id == -1) {
-    // No model (a tool, a benchmark, a model that failed): what the kit answers for -1, without asking it on every
-    // change of state.
-    model.attach_index = NO_MOTION;
-    model.kit_motion = state;
-    motion.anim_total = -1.0;
-  } else {
-    attach_motion(model, state);
-    motion.anim_total = kit_motion_total_time(model.model_handle, model.attach_index);
-  }
+  motion.attaches += 1;
+  const bool known = model.model_handle.id != -1 && state >= 0 && state < BOXER_MOTIONS;
+  motion.anim_total = known ? double(model.motion_length[state]) : -1.0;
   motion.anim_time = double(boxers[(side == 2) ? 2 : 1].state_frame);
 }
 
@@ -118,8 +129,10 @@ void step_boxer_motion(const Boxer& boxer) {
 void draw_boxer(const Boxer& boxer, double lag) {
   BoxerModel& model = model_of(boxer.side);
   const BoxerMotion& motion = motion_of(boxer.side);
-  // After a restore of the rules the kit may still hold the motion of a later state.
-  if (model.kit_motion != motion.motion && motion.motion != -1) attach_motion(model, motion.motion);
+  // A motion the rules started since the last draw; after a restore of the rules the kit may also hold the motion of
+  // a later state.
+  if (motion.motion != -1 && (model.kit_motion != motion.motion || model.kit_attaches != motion.attaches))
+    attach_motion(model, motion);
   const double shown = lag > 0.0 ? std::max(0.0, motion.shown_time - lag) : motion.shown_time;
   kit_set_motion_time(model.model_handle, model.attach_index, float(shown));
   kit_draw_model(model.model_handle);

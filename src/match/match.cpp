@@ -9,10 +9,10 @@
 #include "boxer/blows.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
+#include "match/camera_shot.h"
 #include "match/title.h"
 #include "replay/history.h"
 #include "replay/replay.h"
-#include "view/camera.h"
 
 MatchState match;
 
@@ -114,7 +114,7 @@ void start_match(PlayMode play_mode) {
   match.round_timer = ROUND_FRAMES;
   match.ring_drift = 0.0;
   match.play_mode = play_mode;
-  reset_camera();
+  reset_camera_shot();
 }
 
 void update_match(const BattleRequests& requests) {
@@ -180,15 +180,16 @@ void next_round() {
   init_boxer(boxers[1], 1, boxers[1].start_hp);
   init_boxer(boxers[2], 2, boxers[2].start_hp);
   if (match.play_mode == Replay) clear_input_history();
-  reset_camera();
+  reset_camera_shot();
   match.round_number += 1;
   match.phase = Intro;
   match.phase_frame = -1;
   match.round_timer = ROUND_FRAMES;
 }
 
-void return_to_title() {
-  scene = Title;
+void return_to_title() { scene = Title; }
+
+void close_battle() {
   stop_all_music();
   release_replay_file();
 }

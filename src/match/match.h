@@ -45,7 +45,9 @@ void start_match(PlayMode play_mode);
 // One battle frame of the rules with the frame's requests: the replay step, the phase logic, the way out.
 void update_match(const BattleRequests& requests);
 // One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so
-// that stepping a frame never needs its picture to be drawn.
+// that stepping a frame never needs its picture to be drawn. It calls no kit: what the picture, the sound and the
+// files should do is left in the records, for the draw and the top (app/battle_frame) to carry out, so a frame
+// stepped again (a rollback) touches nothing outside the rules' value.
 void step_battle(const BattleRequests& requests);
 // Both boxers' frames with the frame's request byte (Red, then Blue), their floor scroll, then each launched blow
 // applied to the other side.
@@ -54,4 +56,7 @@ void exchange_blows(uint8_t requests);
 void drift_ring(double amount);
 void judge_round();
 void next_round();
+// The battle is left: the scene becomes the Title (the top then calls close_battle).
 void return_to_title();
+// What leaving a battle asks outside the rules, never called by the step: the music stopped and the replay file let go.
+void close_battle();

@@ -10,14 +10,14 @@
 #pragma once
 #include <cstdint>
 
-#include "ai/opponent.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
+#include "match/camera_shot.h"
 #include "match/match.h"
+#include "match/opponent_state.h"
 #include "match/title.h"
 #include "replay/history.h"
 #include "replay/replay.h"
-#include "view/camera.h"
 
 // The value: one member per program-wide record of the list below.
 struct RuleSnapshot {

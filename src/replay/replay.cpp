@@ -83,8 +83,9 @@ uint8_t next_replay_byte() {
   return read_ahead[0];
 }
 
-void record_replay_frame(uint8_t byte) {
-  replay_byte = byte;
+void record_replay_frame(uint8_t byte) { replay_byte = byte; }
+
+void write_replay_frame() {
   if (replay_file.id == -1) return;
   kit_append_file(replay_file, &replay_byte, 1);
   // Each frame goes to the file at once, so a game that ends in any way leaves every frame played on disk.

@@ -35,8 +35,10 @@ int32_t open_replay_for_playback();
 int32_t open_replay_path_for_playback(const char* path);
 // The next recorded byte of a playback; past the end of the file (or with none open) the last byte stands.
 uint8_t next_replay_byte();
-// The replay step of a versus frame: the frame's byte becomes replay_byte and goes to the file at once.
+// The replay step of a versus frame: the frame's byte becomes replay_byte (write_replay_frame takes it to the file).
 void record_replay_frame(uint8_t byte);
+// The last byte recorded goes to the file being recorded, at once (nothing without one).
+void write_replay_frame();
 // The replay step of a playback frame: the byte read becomes replay_byte and both sides' requests join the history.
 void play_replay_frame(uint8_t byte);
 void release_replay_file();

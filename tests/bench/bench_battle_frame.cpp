@@ -95,7 +95,7 @@ bool set_up() {
     input_history.blue[i] = static_cast<uint8_t>(15 - i % 15);
   }
   frame_counter = 30;
-  reset_camera();
+  reset_camera_shot();
   return true;
 }
 

@@ -59,10 +59,3 @@ inline std::string upward_include(const std::string& folder, const std::string& 
   return to > floor_of(folder) ? line.substr(line.find('"') + 1, line.rfind('"') - line.find('"') - 1) : std::string{};
 }
 
-// Includes that still run up, each waiting for its own change: a source and the header it includes. The test fails
-// on an upward include missing here and on an entry here that no longer occurs, so the list only shrinks.
-inline constexpr std::pair<const char*, const char*> UPWARD_INCLUDES_LEFT[] = {
-    {"match/match.cpp", "view/camera.h"},     // the camera director's state, which a rollback restores
-    {"match/snapshot.h", "view/camera.h"},    // the same
-    {"match/snapshot.h", "ai/opponent.h"},    // the opponents saved with the rules, until the list of records moves up
-};

@@ -75,12 +75,12 @@ class RulesTest : public GameTest {
   // One whole battle frame's rules as the frame loop runs them: input, the requests, the step, the end of the frame.
   static void battle_frame() {
     sample_input();
-    step_battle(battle_requests());
+    play_battle_step(battle_requests());
     kit_present();
   }
   // One battle frame of a hand-fed playback: the byte stands for the file's.
   static void fed_frame(uint8_t byte) {
-    step_battle(BattleRequests{byte, 0});
+    play_battle_step(BattleRequests{byte, 0});
     kit_present();
   }
   static void title_frame() {

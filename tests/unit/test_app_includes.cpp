@@ -68,7 +68,7 @@ TEST(GameIncludes, TheRuleTellsKitAndStandardHeadersFromEverythingElse) {
   for (const Case& c : cases) EXPECT_EQ(disallowed_include(c.line).empty(), c.allowed) << c.line;
 }
 
-// Floors only run down: no source includes a header of a floor above its own, apart from the few listed as left.
+// Floors only run down: no source includes a header of a floor above its own.
 TEST(GameIncludes, FloorsOnlyRunDown) {
   const std::filesystem::path src = KDZ_SOURCE_DIR "/src";
   std::set<std::pair<std::string, std::string>> upward;
@@ -84,10 +84,6 @@ TEST(GameIncludes, FloorsOnlyRunDown) {
         if (!up.empty()) upward.insert({std::filesystem::relative(entry.path(), src).string(), up});
       }
     }
-  }
-  for (const auto& [file, header] : UPWARD_INCLUDES_LEFT) {
-    EXPECT_EQ(upward.erase({file, header}), 1u) << file << " no longer includes " << header << ": strike it from "
-                                                   "UPWARD_INCLUDES_LEFT";
   }
   for (const auto& [file, header] : upward) ADD_FAILURE() << file << " includes " << header << " from a floor above";
 }

@@ -67,12 +67,21 @@ class BoxerModelTest : public GameTest {
   KitSound* saved_slots = nullptr;
 };
 
-TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRound) {
+TEST_F(BoxerModelTest, LoadPlacesRedAndTurnsBlueHalfRoundAndReadsEveryMotionsLength) {
+  rec::set_motion_length(42.0f);
   load_boxer_models();
-  EXPECT_EQ(rec::ops(), (std::vector<std::string>{"load_sound", "load_sound", "load_sound", "load_sound", "load_sound",
-                                                  "load_sound", "load_sound", "set_model_fit", "set_model_reach",
-                                                  "load_model", "load_model", "set_model_position",
-                                                  "set_model_position", "set_model_rotation"}));
+  const std::vector<std::string> ops = rec::ops();
+  ASSERT_EQ(ops.size(), 14u + 2u * 3u * BOXER_MOTIONS);
+  EXPECT_EQ(std::vector<std::string>(ops.begin(), ops.begin() + 14),
+            (std::vector<std::string>{"load_sound", "load_sound", "load_sound", "load_sound", "load_sound",
+                                      "load_sound", "load_sound", "set_model_fit", "set_model_reach", "load_model",
+                                      "load_model", "set_model_position", "set_model_position", "set_model_rotation"}));
+  // Then each motion of each model: attached, measured and let go, so that no step needs to ask the kit.
+  for (size_t i = 14; i < ops.size(); i += 3)
+    EXPECT_EQ(std::vector<std::string>(ops.begin() + i, ops.begin() + i + 3),
+              (std::vector<std::string>{"attach_motion", "motion_total_time", "detach_motion"}));
+  for (int side = 1; side <= 2; ++side)
+    for (int32_t m = 0; m < BOXER_MOTIONS; ++m) EXPECT_EQ(boxer_models[side].motion_length[m], 42.0f) << m;
   auto loads = rec::calls_of("load_model");
   EXPECT_EQ(loads[0].text, "model/player_red.pmx");
   EXPECT_EQ(loads[1].text, "model/player_blue.pmx");
@@ -106,33 +115,58 @@ TEST_F(BoxerModelTest, ModelThatFailsLeavesMinusOneAndTheOtherSideGoesOn) {
   EXPECT_EQ(rec::calls_of("draw_model").size(), 6u);
 }
 
-TEST_F(BoxerModelTest, AttachReplacesTheMotionAndReadsItsLength) {
-  load_boxer_models();
+// The attach, detach and length calls of the log, in order.
+std::vector<std::string> attach_ops() {
+  std::vector<std::string> out;
+  for (const std::string& op : rec::ops())
+    if (op == "attach_motion" || op == "detach_motion" || op == "motion_total_time") out.push_back(op);
+  return out;
+}
+
+TEST_F(BoxerModelTest, AStateTakesItsLengthWithoutTheKitAndTheDrawAttachesIt) {
   rec::set_motion_length(42.0f);
+  load_boxer_models();
   const int32_t red = boxer_models[1].model_handle.id;
+  rec::clear_log();
   enter(1, Stance);
-  EXPECT_TRUE(rec::calls_of("detach_motion").empty());  // nothing attached yet
-  EXPECT_EQ(boxer_models[1].attach_index.id, 0);
+  EXPECT_TRUE(rec::calls().empty()) << "a change of state asks the kit nothing";
   EXPECT_EQ(boxer_motions[1].anim_total, 42.0);
   EXPECT_EQ(boxer_motions[1].anim_time, 0.0);
+  draw_boxer(boxers[1]);
+  EXPECT_EQ(attach_ops(), (std::vector<std::string>{"attach_motion"}));  // nothing attached yet: no detach
+  EXPECT_EQ(boxer_models[1].attach_index.id, 0);
+  rec::clear_log();
+  draw_boxer(boxers[1]);
+  EXPECT_TRUE(attach_ops().empty()) << "drawn again with nothing new";
+  enter(1, HitByHook);
+  draw_boxer(boxers[1]);
+  EXPECT_EQ(attach_ops(), (std::vector<std::string>{"detach_motion", "attach_motion"}));
+  EXPECT_EQ(rec::calls_of("detach_motion")[0].args, (std::vector<double>{double(red), 0.0}));
+  EXPECT_EQ(rec::calls_of("attach_motion")[0].args[1], double(HitByHook));
+  // The same motion started again from its beginning is attached anew, as before when the step attached it; two
+  // starts between draws give one attach.
   rec::clear_log();
   enter(1, HitByHook);
-  EXPECT_EQ(rec::ops(), (std::vector<std::string>{"detach_motion", "attach_motion", "motion_total_time"}));
-  EXPECT_EQ(rec::calls_of("detach_motion")[0].args, (std::vector<double>{double(red), 0.0}));
+  enter(1, GuardLight);
+  enter(1, HitByHook);
+  draw_boxer(boxers[1]);
+  EXPECT_EQ(attach_ops(), (std::vector<std::string>{"detach_motion", "attach_motion"}));
   EXPECT_EQ(rec::calls_of("attach_motion")[0].args[1], double(HitByHook));
   // A motion number the model lacks: no attachment, total -1, and no detach of a -1 index later.
   enter(1, 16);
+  draw_boxer(boxers[1]);
   EXPECT_EQ(boxer_models[1].attach_index.id, -1);
   EXPECT_EQ(boxer_motions[1].anim_total, -1.0);
   rec::clear_log();
   enter(1, Stance);
-  EXPECT_TRUE(rec::calls_of("detach_motion").empty());
+  draw_boxer(boxers[1]);
+  EXPECT_EQ(attach_ops(), (std::vector<std::string>{"attach_motion"}));
   EXPECT_EQ(boxer_models[1].attach_index.id, 0);
 }
 
 TEST_F(BoxerModelTest, MotionStepsOneFramePerDrawAndLoopsWhileStanding) {
-  load_boxer_models();
   rec::set_motion_length(3.0f);
+  load_boxer_models();
   enter(1, Stance);
   enter(2, Stance);
   for (int i = 0; i < 7; ++i) { draw_and_step(1); draw_and_step(2); }
@@ -151,8 +185,8 @@ TEST_F(BoxerModelTest, MotionStepsOneFramePerDrawAndLoopsWhileStanding) {
 }
 
 TEST_F(BoxerModelTest, KnockedOutBoxerHoldsItsLastPoseWhileTheOtherKeepsLooping) {
-  load_boxer_models();
   rec::set_motion_length(4.0f);
+  load_boxer_models();
   enter(1, Stance);
   enter(2, DownByJab);
   boxers[2].knocked_out = 1;

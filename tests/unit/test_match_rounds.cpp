@@ -1,6 +1,10 @@
 // The rounds of a match: the Intro's queue window, judging, the pauses, whole matches and the ways out.
 #include <cstring>
+#include <functional>
 
+#include "app/menu_pause.h"
+#include "app/training.h"
+#include "audio/music.h"
 #include "rules_fixture.h"
 
 namespace {
@@ -249,6 +253,64 @@ TEST_F(Rounds, RLeavesEveryBattleAndAJabOrEnterLeavesOnlyPlayback) {
     if (c.leaves) {
       EXPECT_EQ(match.phase_frame, 5) << "the frame that leaves is still played";
     }
+  }
+}
+
+// Every way out of a battle stops the music and lets the replay file go, in the frame that leaves, after the rules'
+// step (which calls no kit itself); the recorded match keeps every frame played, the last one too.
+TEST_F(Rounds, EveryWayOutOfABattleStopsTheMusicAndLetsTheFileGo) {
+  const auto frame = [] {
+    sample_input();
+    run_scene();
+  };
+  const auto tap = [&frame](int32_t key) {
+    rec::tap_key(rec::frame(), key);
+    frame();
+    frame();
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> start;  // into the battle, with its file open
+    std::function<void()> leave;  // out of it
+    int32_t more;                 // bytes the versus record gains while leaving (-1: no record)
+  };
+  const Way ways[] = {
+      {"R in a versus match", [] { start_match(Versus); create_replay_file(); },
+       [&tap] { tap(KEY_R); }, 1},
+      {"the end of a versus match",
+       [] { start_match(Versus); create_replay_file(); match.phase = MatchOver; match.phase_frame = 200; },
+       [&frame] { for (int k = 0; k < 60 && scene == Battle; k++) frame(); }, 30},
+      {"the end of a replay",
+       [] { rec::put_file(REPLAY_PATH, std::vector<uint8_t>(10, 0)); open_replay_for_playback(); start_match(Replay);
+            match.phase = MatchOver; match.phase_frame = 200; },
+       [&frame] { for (int k = 0; k < 60 && scene == Battle; k++) frame(); }, -1},
+      {"the pause's BACK TO TITLE", [] { start_match(Versus); create_replay_file(); },
+       [&tap] { tap(KEY_P); tap(KEY_R); }, 0},
+      {"R in training", [] { start_training(); }, [&tap] { tap(KEY_R); }, -1},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    rec::reset();
+    reset_records();
+    rec::set_directory("sound/bgm", {"a.ogg", "b.ogg"});
+    load_music_list();
+    scene = Battle;
+    way.start();
+    play_random_music();
+    for (int k = 0; k < 10; k++) frame();
+    ASSERT_EQ(scene, Battle);
+    const size_t played = read_replay().size();
+    rec::clear_log();
+    way.leave();
+    EXPECT_EQ(scene, Title);
+    EXPECT_EQ(rec::calls_of("stop_sound").size(), 2u) << "both tracks stopped";
+    EXPECT_EQ(replay_file.id, -1);
+    EXPECT_EQ(rec::open_files(), 0);
+    if (way.more >= 0) {
+      EXPECT_EQ(played, 10u);
+      EXPECT_EQ(read_replay().size(), played + size_t(way.more)) << "every frame played is on disk, the last too";
+    }
+    release_music_list();
   }
 }
 

@@ -262,6 +262,56 @@ TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
   EXPECT_GT(kept, 10);
 }
 
+// A frame stepped again touches nothing outside the rules' value: through rounds, knock-outs and the way back to the
+// title, in a playback and in a recorded versus match with its file open, saving, stepping, restoring and stepping
+// again makes no kit call at all. Attaching motions, the camera, the music and the replay file are the draw's and the
+// top's; the frames stepped twice still agree hash for hash.
+TEST_F(Snapshot, SteppingAgainCallsNoKit) {
+  struct Case { PlayMode mode; uint32_t seed; int32_t hp; };
+  const Case cases[] = {{Replay, 11, 300}, {Versus, 12, 250}, {Replay, 13, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seed);
+    set_start_hp(c.hp, c.hp);
+    settings.MOVE_CAMERA = 1;
+    const std::vector<uint8_t> replay = random_replay(c.seed, 30000);
+    if (c.mode == Versus) create_replay_file();
+    start_match(c.mode);
+    scene = Battle;
+    rec::clear_log();
+    size_t k = 0;
+    int32_t restores = 0, shots = 0, changes = 0;
+    while (k < replay.size() && scene == Battle) {
+      RuleSnapshot saved;
+      save_rules(saved);
+      const size_t steps = 1 + (k * 7919u) % 37;
+      std::vector<uint64_t> passes[2];
+      for (std::vector<uint64_t>& pass : passes) {
+        restore_rules(saved);
+        for (size_t i = k; i < k + steps && i < replay.size() && scene == Battle; i++) {
+          const int32_t states[3] = {0, boxers[1].state, boxers[2].state};
+          step_battle(BattleRequests{replay[i], 0});
+          pass.push_back(hash_rules());
+          changes += (boxers[1].state != states[1]) + (boxers[2].state != states[2]);
+          shots += camera_shot.shot != SideView && camera_shot.shot_frame == 0;
+        }
+      }
+      ASSERT_EQ(passes[0], passes[1]) << "restored at " << k;
+      restores++;
+      k += steps;
+    }
+    EXPECT_EQ(scene, Title) << "the match ran to its end";
+    EXPECT_GT(match.round_number, 1);
+    EXPECT_GT(changes, 50);
+    EXPECT_GT(shots, 0);
+    EXPECT_GT(restores, 100);
+    EXPECT_TRUE(rec::calls().empty()) << "first kit call from the rules' step: " << rec::calls().front().op;
+    if (c.mode == Versus) {
+      EXPECT_TRUE(read_replay().empty()) << "the step writes no file; the top does";
+    }
+    close_battle();
+  }
+}
+
 // The starting hit points are the match's from its start: a change of the settings mid-match changes nothing.
 TEST_F(Snapshot, TheStartingHitPointsAreTakenAtTheMatchStart) {
   set_start_hp(300, 250);

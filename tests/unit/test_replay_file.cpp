@@ -64,6 +64,7 @@ TEST_F(ReplayFile, SimultaneousPressesAreRecordedAsBitsAndPlayBackByPriority) {
     sample_input();
     record_replay_frame(battle_requests().byte);
     EXPECT_EQ(replay_byte, c.byte);
+    write_replay_frame();
     release_replay_file();
     EXPECT_EQ(read_replay(), std::vector<uint8_t>{c.byte});
 

@@ -129,10 +129,12 @@ TEST_F(CameraTest, ANewShotReplacesAHeldOneAndEndsInTheSideView) {
   // A round starting resets a held shot at once.
   run_shot(1, DownByStraight, 50);
   rec::clear_log();
-  reset_camera();
+  reset_camera_shot();
   EXPECT_EQ(camera_shot.shot, SideView);
   EXPECT_EQ(camera_shot.shot_frame, 0);
-  expect_cam(camera_of(rec::frame()), SIDE, "reset");
+  EXPECT_TRUE(rec::calls_of("set_camera").empty()) << "the director's reset calls no kit";
+  draw_battle();
+  expect_cam(camera_of(rec::frame()), SIDE, "the next picture after a reset");
 }
 
 // ---- sparks

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ai/opponent.h"
+#include "app/battle_frame.h"
 #include "app/records.h"
 #include "arena_players.h"
 #include "base/settings.h"
@@ -146,7 +147,7 @@ Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64
     }
     const int32_t phase = match.phase, red_wins = match.red_wins, blue_wins = match.blue_wins;
     const int32_t hp_before[3] = {0, boxers[1].hp, boxers[2].hp};
-    step_battle(BattleRequests{pack_requests(nibble[1], nibble[2]), 0});
+    play_battle_step(BattleRequests{pack_requests(nibble[1], nibble[2]), 0});
     for (int side = 1; side <= 2; side++) {
       const Boxer& hit = boxers[side];
       const Boxer& by = boxers[3 - side];
