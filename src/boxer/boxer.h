@@ -4,6 +4,7 @@
 
 #include "base/fields.h"
 #include "base/request.h"
+#include "boxer/punch_timing.h"
 
 enum BoxerState : int32_t {
   NoState = -1,  // only as "no fallback" or "no such reaction" in a table
@@ -17,21 +18,6 @@ enum Defence : int32_t {
   Guard = 0, Exposed = 1, CounterExposed = 2, Recovering = 3, Staggered = 4, Invulnerable = 5,
 };
 
-// What a punch does on the frames of its state: when it launches, when its queue window opens, when it ends.
-struct PunchTiming {
-  int32_t launch;        // state_frame of the (first) blow
-  int32_t window_start;  // first state_frame in which a next punch may be queued
-  int32_t end;           // state_frame at which the punch gives way
-};
-// Indexed by Action (Jab, Straight, Hook, Uppercut). The uppercut also strikes again one frame after its launch.
-inline constexpr PunchTiming PUNCH_TIMING[4] = {
-    {3, 32, 40},
-    {5, 52, 60},
-    {13, 52, 60},
-    {5, 92, 100},
-};
-// The uppercut's second blow, which also leaves it open to a counter.
-inline constexpr int32_t UPPERCUT_SECOND_LAUNCH = 6;
 // Frames at the end of a hit or guard reaction in which a punch may be queued.
 inline constexpr int32_t REACTION_QUEUE_FRAMES = 8;
 

@@ -53,10 +53,10 @@ constexpr BoxerCue CUES[] = {
     {HitByUppercut, 0, SND_UPPERCUT}, {DownByUppercut, 0, SND_UPPERCUT},
     {Uppercut, 0, SND_AIR},
     {GuardLight, 0, SND_GUARD},       {GuardHeavy, 0, SND_GUARD},
-    {DownByJab, 66, SND_DOWN},
-    {DownByStraight, 44, SND_DOWN},
-    {DownByHook, 72, SND_DOWN},
-    {HitByUppercut, 57, SND_DOWN},    {DownByUppercut, 74, SND_DOWN},
+    {DownByJab, DOWN_LANDS[0], SND_DOWN},
+    {DownByStraight, DOWN_LANDS[1], SND_DOWN},
+    {DownByHook, DOWN_LANDS[2], SND_DOWN},
+    {HitByUppercut, UPPERCUT_REACTION_LANDS, SND_DOWN},    {DownByUppercut, DOWN_LANDS[3], SND_DOWN},
 };
 
 BoxerModel& model_of(int side) { return boxer_models[(side == 2) ? 2 : 1]; }

@@ -1,5 +1,6 @@
 // The sixteen motions, one per boxer state: key poses fitted to the punch timings, and their VMD form.
 #include <algorithm>
+#include "boxer/punch_timing.h"
 #include "boxers_pose.h"
 
 namespace boxers {
@@ -10,24 +11,33 @@ constexpr glm::vec3 HOOK_TARGET = {1.6f, 11.1f, -7.65f};
 // Where each punch lands, in the attacker's model space (the opponent stands 8.5 ahead, turned half round; the spark
 // is drawn 2.25 in front of the opponent, at height 10.5, or 9.5 for a hook).
 const BlowCheck blow_checks[4] = {
-    {1, {3, -1}, {0.0f, 10.5f, -6.25f}, BGloveL},  // jab, lead (left) hand
-    {2, {5, -1}, {0.0f, 10.5f, -6.25f}, BGloveR},  // straight, rear (right) hand
-    {3, {13, -1}, HOOK_TARGET, BGloveL},           // left hook, onto the right side of the head
-    {4, {5, 6}, {0.0f, 10.5f, -6.25f}, BGloveR},   // right uppercut
+    {1, {PUNCH_TIMING[0].launch, -1}, {0.0f, 10.5f, -6.25f}, BGloveL},  // jab, lead (left) hand
+    {2, {PUNCH_TIMING[1].launch, -1}, {0.0f, 10.5f, -6.25f}, BGloveR},  // straight, rear (right) hand
+    {3, {PUNCH_TIMING[2].launch, -1}, HOOK_TARGET, BGloveL},           // left hook, onto the right side of the head
+    {4, {PUNCH_TIMING[3].launch, UPPERCUT_SECOND_LAUNCH}, {0.0f, 10.5f, -6.25f}, BGloveR},  // right uppercut
 };
 
 namespace {
 
-// The frames the knock-downs land on the canvas (their thud), each fall as slow as a body's: a straight's tips the
-// body over its heels, a jab's and a hook's drop it to its knees first, an uppercut's sits it down first.
-constexpr int DOWN_BY_JAB_LANDS = 66;
-constexpr int DOWN_BY_STRAIGHT_LANDS = 44;
-constexpr int DOWN_BY_HOOK_LANDS = 72;
-constexpr int DOWN_BY_UPPERCUT_LANDS = 74;
+// The frames the knock-downs land on the canvas (their thud, punch_timing.h), each fall as slow as a body's: a
+// straight's tips the body over its heels, a jab's and a hook's drop it to its knees first, an uppercut's sits it
+// down first.
+constexpr int DOWN_BY_JAB_LANDS = DOWN_LANDS[0];
+constexpr int DOWN_BY_STRAIGHT_LANDS = DOWN_LANDS[1];
+constexpr int DOWN_BY_HOOK_LANDS = DOWN_LANDS[2];
+constexpr int DOWN_BY_UPPERCUT_LANDS = DOWN_LANDS[3];
 
-// The state lengths the motions are fitted to; the knock-downs end lying still, the stance loops.
-constexpr int LENGTH[16] = {40, 40, 60, 60, 100, 38, 56, 48, 96, 40, 38, 56, DOWN_BY_JAB_LANDS + 26,
-                            DOWN_BY_STRAIGHT_LANDS + 22, DOWN_BY_HOOK_LANDS + 20, DOWN_BY_UPPERCUT_LANDS + 23};
+// Each punch's launch and end, as the rules time them.
+constexpr int JAB_LANDS = PUNCH_TIMING[0].launch, JAB_ENDS = PUNCH_TIMING[0].end;
+constexpr int STRAIGHT_LANDS = PUNCH_TIMING[1].launch, STRAIGHT_ENDS = PUNCH_TIMING[1].end;
+constexpr int HOOK_LANDS = PUNCH_TIMING[2].launch, HOOK_ENDS = PUNCH_TIMING[2].end;
+constexpr int UPPERCUT_LANDS = PUNCH_TIMING[3].launch, UPPERCUT_ENDS = PUNCH_TIMING[3].end;
+
+// The state lengths the motions are fitted to; the punches end as the rules end them, the knock-downs end lying
+// still, the stance loops.
+constexpr int LENGTH[16] = {40, JAB_ENDS, STRAIGHT_ENDS, HOOK_ENDS, UPPERCUT_ENDS, 38, 56, 48, 96, 40, 38, 56,
+                            DOWN_BY_JAB_LANDS + 26, DOWN_BY_STRAIGHT_LANDS + 22, DOWN_BY_HOOK_LANDS + 20,
+                            DOWN_BY_UPPERCUT_LANDS + 23};
 
 ArmSpec chest_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Chest, target, pole}; }
 ArmSpec model_arm(glm::vec3 target, glm::vec3 pole) { return {ArmMode::Model, target, pole}; }
@@ -86,7 +96,7 @@ std::vector<KeyPose> stance() {
 }
 
 std::vector<KeyPose> jab() {
-  KeyPose hit = guard(3);
+  KeyPose hit = guard(JAB_LANDS);
   hit.curve = CurveSnap;
   hit.center = {0.0f, -0.7f, -0.45f};
   hit.lower = {0, 6, 0};
@@ -101,14 +111,14 @@ std::vector<KeyPose> jab() {
   back.center = {0.0f, -0.6f, -0.2f};
   back.upper = {10, 24, 0};
   back.arm[0] = chest_arm({0.5f, 10.45f, -2.6f}, {0.5f, -1.0f, 0.2f});
-  return {guard(0), hit, hold, back, guard(26), guard(40)};
+  return {guard(0), hit, hold, back, guard(26), guard(JAB_ENDS)};
 }
 
 std::vector<KeyPose> straight() {
   KeyPose load = guard(2);
   load.center = {0.0f, -0.6f, 0.1f};
   load.upper = {8, 24, 0};
-  KeyPose hit = guard(5);
+  KeyPose hit = guard(STRAIGHT_LANDS);
   hit.curve = CurveSnap;
   hit.center = {0.0f, -0.8f, -0.7f};
   hit.lower = {0, -18, 0};  // the rear hip drives round, the shoulders follow
@@ -127,7 +137,7 @@ std::vector<KeyPose> straight() {
   back.neck = {0, 0, 0};
   back.head = {-6, 0, 0};
   back.arm[1] = chest_arm({-0.5f, 10.5f, -2.5f}, {-0.5f, -1.0f, 0.2f});
-  return {guard(0), load, hit, hold, back, guard(38), guard(60)};
+  return {guard(0), load, hit, hold, back, guard(38), guard(STRAIGHT_ENDS)};
 }
 
 std::vector<KeyPose> hook() {
@@ -143,7 +153,7 @@ std::vector<KeyPose> hook() {
   swing.lower = {0, 10, 0};
   swing.upper = {16, 22, 4};
   swing.arm[0] = model_arm({2.9f, 10.6f, -5.2f}, {1.0f, 0.8f, 0.3f});
-  KeyPose hit = guard(13);
+  KeyPose hit = guard(HOOK_LANDS);
   hit.curve = CurveSnap;
   hit.center = {0.0f, -1.0f, -2.6f};
   hit.lower = {0, 24, 0};  // hips and shoulders turn the bent arm through, round the guard onto the side of the head
@@ -160,7 +170,7 @@ std::vector<KeyPose> hook() {
   back.center = {0.0f, -0.65f, -0.3f};
   back.upper = {10, 26, 0};
   back.arm[0] = chest_arm({0.8f, 10.4f, -2.2f}, {0.5f, -1.0f, 0.2f});
-  return {guard(0), load, swing, hit, follow, back, guard(44), guard(60)};
+  return {guard(0), load, swing, hit, follow, back, guard(44), guard(HOOK_ENDS)};
 }
 
 std::vector<KeyPose> uppercut() {
@@ -169,7 +179,7 @@ std::vector<KeyPose> uppercut() {
   dip.upper = {12, 10, 10};
   dip.lower = {0, 10, 0};
   dip.arm[1] = chest_arm({-0.9f, 8.4f, -1.3f}, {-0.3f, -1.0f, 0.8f});
-  KeyPose rise = guard(5);
+  KeyPose rise = guard(UPPERCUT_LANDS);
   rise.curve = CurveSnap;
   rise.center = {0.0f, -0.85f, -1.1f};
   rise.lower = {0, -16, 0};
@@ -179,7 +189,7 @@ std::vector<KeyPose> uppercut() {
   rise.head = {-10, 14, 0};
   rise.arm[0] = chest_arm({0.4f, 10.75f, -1.3f}, {0.5f, -1.0f, 0.3f});
   rise.arm[1] = model_arm({0.0f, 10.3f, -5.95f}, {-0.1f, -1.0f, 0.9f});
-  KeyPose top = at(rise, 6, CurveLinear);
+  KeyPose top = at(rise, UPPERCUT_SECOND_LAUNCH, CurveLinear);
   top.center = {0.0f, -0.75f, -1.1f};
   top.upper = {20, -26, -4};
   top.arm[1].target = {0.0f, 10.8f, -5.9f};
@@ -201,7 +211,7 @@ std::vector<KeyPose> uppercut() {
   back.arm[1] = chest_arm({-0.6f, 11.1f, -2.2f}, {-0.5f, -1.0f, 0.2f});
   KeyPose settle = guard(50);
   settle.center = {0.0f, -0.6f, -0.1f};
-  return {guard(0), dip, drive, rise, top, lift, follow, back, settle, guard(75), guard(100)};
+  return {guard(0), dip, drive, rise, top, lift, follow, back, settle, guard(75), guard(UPPERCUT_ENDS)};
 }
 
 // A blow to the face: the head snaps back, then the guard comes back.
@@ -313,7 +323,7 @@ std::vector<KeyPose> uppercut_fall() {
   tip.center = {0.0f, 0.0f, 2.3f};
   tip.leg[0] = bent_leg(40, 40, -4);
   tip.leg[1] = bent_leg(35, 50, 6);
-  KeyPose land = lying(57, 90);
+  KeyPose land = lying(UPPERCUT_REACTION_LANDS, 90);
   land.curve = CurveFall;
   land.center = {0.0f, 0.0f, 2.8f};
   return {open_guard(0), lift, hang, buckle, sit, tip, land};
