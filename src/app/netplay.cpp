@@ -152,6 +152,15 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
       std::snprintf(out.host, sizeof out.host, "%s", address);
       return true;
     }
+    // An IPv6 address ("2001:db8::7", "[::1]:7655") would be cut at its last colon into a wrong name and port:
+    // the network library speaks IPv4 only, so it is refused with that reason.
+    if (target[0] == '[' || std::strchr(target, ':') != std::strrchr(target, ':')) {
+      std::snprintf(error, static_cast<size_t>(error_size),
+                    "'%s' is an IPv6 address: network matches run over IPv4 only (use the host's IPv4 address or "
+                    "its join code)\n%s",
+                    target, usage);
+      return false;
+    }
     const char* colon = std::strrchr(target, ':');
     const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
     if (name_len == 0 || name_len >= sizeof out.host) {

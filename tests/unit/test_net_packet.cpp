@@ -2,6 +2,7 @@
 // arguments, and the sound guard that keeps a rollback from starting a sound twice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ TEST(NetplayArgs, HostJoinAndRefusals) {
       {{"--join"}, false, 0, "", 0},
       {{"--join", ":9000"}, false, 0, "", 0},
       {{"--join", "a:b"}, false, 0, "", 0},
+      {{"--join", "::1"}, false, 0, "", 0},  // IPv6: said so, never cut into a name and a port
+      {{"--join", "2001:db8::7"}, false, 0, "", 0},
+      {{"--watch", "[::1]:7655"}, false, 0, "", 0},
       {{"--fullscreen"}, false, 0, "", 0},
   };
   for (const Case& c : cases) {
@@ -119,6 +123,9 @@ TEST(NetplayArgs, HostJoinAndRefusals) {
     ASSERT_EQ(ok, c.ok) << (c.args.empty() ? "" : c.args[0]) << " " << error;
     if (!ok) {
       EXPECT_NE(std::strstr(error, "usage"), nullptr);
+      if (c.args.size() == 2 && std::count(c.args[1].begin(), c.args[1].end(), ':') > 1) {
+        EXPECT_NE(std::strstr(error, "IPv6"), nullptr) << error;
+      }
       continue;
     }
     EXPECT_EQ(r.mode, c.mode);
