@@ -83,8 +83,8 @@ bool set_up() {
     boxers[side].shown_hp = 700.0;
     boxers[side].reversal_notice = boxers[side].critical_notice = 1;
     boxers[side].reversal_timer = boxers[side].critical_timer = 40;
-    boxer_models[side] = BoxerModel{NO_MODEL, NO_MOTION, -1};
-    boxer_motions[side] = BoxerMotion{-1, 0.0, 0.0, 0.0};
+    boxer_models[side] = BoxerModel{NO_MODEL, NO_MOTION, -1, 0, {}};
+    boxer_motions[side] = BoxerMotion{-1, 0.0, 0.0, 0.0, 0};
   }
   boxers[1].state = HitByJab;
   boxers[1].state_frame = 6;
