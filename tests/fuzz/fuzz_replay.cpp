@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start_match(Replay);
   long frames = 0;
   while (scene == Battle) {
-    step_battle(battle_requests());
+    play_battle_step(battle_requests());  // as the game plays it: leaving the battle lets the file go
     frames++;
     check(frames <= LONGEST_MATCH);
     check_boxer(boxers[1], settings.PLAYER_HP[1]);
