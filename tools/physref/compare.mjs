@@ -1,9 +1,9 @@
 // Compares bone traces (tab-separated rows: frame, bone, name, x, y, z, ...) of our runtime and of the reference,
 // bone by bone over time, for every physics bone (one the reference moves off the trace without physics). Columns:
 // speed = mean distance a bone moves per frame over frames 1..MOTION_END, ours, the reference's and their ratio; max
-// step = the largest such distance; rest = distance from the animated place on the last frame, and the distance
-// between the two runtimes' last places; still = the largest step from REST_FROM on (a body at rest moves 0); path =
-// mean and largest distance between the two runtimes' places over all frames. A summary line ends the table.
+// step = the largest such distance; rest = distance of the resting place (rest()) from the animated place on the
+// last frame, and the distance between the two runtimes' resting places; still = the largest step from REST_FROM on
+// (a body at rest moves 0); path = mean and largest distance between the two runtimes' places over all frames. A summary line ends the table.
 // usage: node compare.mjs OURS.tsv REFERENCE.tsv PLAIN.tsv MOTION_END REST_FROM
 import fs from "node:fs";
 
@@ -19,6 +19,18 @@ function read(path) {
     names.set(b, c[2]);
   }
   return { t, names };
+}
+// Where a bone rests: the median of each coordinate over the frames from REST_FROM on. A runtime that has settled
+// gives its last place; one that settles but is knocked off now and then (Bullet frees a locked joint axis for a step
+// when its error is exactly zero) gives the place it keeps coming back to.
+function rest(track, n) {
+  const at = [0, 1, 2].map((c) => {
+    const v = [];
+    for (let f = restFrom; f < n; ++f) v.push(track[f][c]);
+    v.sort((x, y) => x - y);
+    return v.length ? v[v.length >> 1] : track[n - 1][c];
+  });
+  return at;
 }
 const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 const [oursPath, refPath, plainPath, endText, restText] = process.argv.slice(2);
@@ -46,8 +58,9 @@ for (const [b, track] of ours.t) {
     const d = dist(track[f], r[f]);
     pm += d / (n - 1); px = Math.max(px, d);
   }
-  const restOurs = dist(track[n - 1], p[n - 1]), restRef = dist(r[n - 1], p[n - 1]);
-  const restDiff = dist(track[n - 1], r[n - 1]);
+  const restAt = rest(track, n), refAt = rest(r, n);
+  const restOurs = dist(restAt, p[n - 1]), restRef = dist(refAt, p[n - 1]);
+  const restDiff = dist(restAt, refAt);
   const ratio = (so / k) / Math.max(sr / k, 1e-9), maxRatio = mo / Math.max(mr, 1e-9);
   worst.ratio = Math.max(worst.ratio, ratio, 1 / ratio);
   worst.rest = Math.max(worst.rest, restDiff);
