@@ -42,9 +42,7 @@ PmxModel grid_cloth() { return physcorpus::grid(1); }
 
 const std::vector<RefModel>& reference() {
   static const std::vector<RefModel> table = {
-      // The chain rests 0.057 from the reference at its tip (a small difference between Bullet's versions in how
-      // ten solver passes share a spring's pull along a chain: 5 or 20 passes move it 0.47 and 0.22).
-      {"chain", physcorpus::chain, 0.06f, 0.002f,
+      {"chain", physcorpus::chain, 0.05f, 1e-4f,
        {{"c4", 0.1333f, {0.6080f, 7.1103f, 0.0f}}, {"c9", 0.2320f, {0.6165f, 3.4692f, 0.0f}}}},
       {"grid", grid_hem, 0.05f, 1e-3f,
        {{"g0_4", 0.2849f, {-1.7500f, 6.5616f, 0.0031f}},
@@ -58,8 +56,9 @@ const std::vector<RefModel>& reference() {
       // reference's give for a step now and then and sag a little more (with them left free ours rests 0.011 off).
       {"limit", physcorpus::limit, 0.06f, 0.001f, {{"l1", 0.1506f, {1.8905f, 9.1501f, -0.1281f}}}},
       {"one", physcorpus::one, 0.05f, 1e-4f, {}},
-      // The figure's hair swings by 0.008 a frame at rest (the reference's skirt by 0.027, its twitch).
-      {"figure", physcorpus::figure, 0.05f, 0.015f,
+      // The figure's skirt still settles by a thousandth a frame from frame 900 on (the reference's is knocked about
+      // by 0.027 by its locked axes).
+      {"figure", physcorpus::figure, 0.05f, 0.003f,
        {{"cloak0_4", 0.3222f, {-1.4999f, 10.4915f, 1.3552f}},
         {"cloak3_4", 0.2296f, {0.3000f, 10.4914f, 1.3541f}},
         {"hair0_3", 0.3100f, {-0.7694f, 14.0443f, 1.6113f}},
