@@ -210,6 +210,15 @@ void sdlk_process_events() {
 
 void kit_set_log(int32_t) {}  // the kit keeps no log file; errors that stop start-up go to stderr
 void kit_set_windowed(int32_t windowed) { w.windowed = windowed != 0; }
+void kit_set_full_screen(int32_t on) {
+  w.windowed = on == 0;
+  if (w.window == nullptr) return;
+  if (SDL_SetWindowFullscreen(w.window, on != 0 ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "cannot switch full screen %s: %s\n", on != 0 ? "on" : "off", SDL_GetError());
+    return;
+  }
+  if (on == 0) SDL_SetWindowSize(w.window, w.width, w.height);
+}
 void kit_set_screen_mode(int32_t width, int32_t height, int32_t, int32_t) {
   if (width > 0 && width <= 8192 && height > 0 && height <= 8192) { w.width = width; w.height = height; }
 }
