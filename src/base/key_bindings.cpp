@@ -1,7 +1,6 @@
 // Which key and which pad button ask for each punch: the table, its defaults, swaps, refusals, names, the file rows.
 #include "base/key_bindings.h"
 
-#include <climits>
 #include <cstdio>
 
 #include "base/settings.h"
@@ -176,11 +175,11 @@ uint32_t read_bindings(const char* path, std::string* complaints) {
   uint32_t set = 0;
   for (int32_t row = 0; row < BINDING_ROWS; row++) {
     const char* key = ROW_KEYS[row];
-    const int32_t low = read_ini_int(BINDINGS_SECTION, key, INT_MIN, path);
-    const int32_t high = read_ini_int(BINDINGS_SECTION, key, INT_MAX, path);
-    if (low == INT_MIN && high == INT_MAX) continue;  // not there
+    int32_t low = 0;
+    const int32_t entry = read_ini_entry(BINDINGS_SECTION, key, path, &low);
+    if (entry == -1) continue;  // not there
     std::string why;
-    if (low != high) {
+    if (entry == 0) {
       why = "is not a number";
     } else if (const char* refusal = binding_refusal(row, low)) {
       why = std::to_string(low) + " cannot be bound (" + refusal + ")";

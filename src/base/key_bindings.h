@@ -56,7 +56,7 @@ struct BindOutcome {
 BindOutcome bind_row(KeyBindings& table, int32_t row, int32_t value);
 
 // Reads the player's file's [Keys] rows over the defaults, row by row as bind_row does. A row that is no number, no
-// key, a key of the game's own, or a key an earlier row of the file already took is skipped with a message on
+// key, a key of the game's own, or a key the file gave an earlier row (in the table's order) is skipped with a message on
 // stderr (the row keeps what it had); the messages are joined in `complaints` when given. Bit r of the result is set
 // for every row the file set.
 uint32_t read_bindings(const char* path, std::string* complaints);
