@@ -142,9 +142,15 @@ void open_keys_screen() {
   keys_screen.cursor = 0;
   keys_screen.waiting = 0;
   keys_screen.said[0] = '\0';
+  keys_screen.opening = 1;
 }
 
 void run_keys_screen() {
+  if (keys_screen.opening != 0) {
+    keys_screen.opening = 0;
+    draw_keys_screen();
+    return;
+  }
   if (keys_screen.waiting != 0) {
     run_waiting();
     draw_keys_screen();

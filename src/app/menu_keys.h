@@ -16,6 +16,7 @@ struct KeysScreen {
   uint32_t mine;      // bit per binding row: the player's file holds it (read from it or changed here)
   char said[160];     // the last line of what a change did, or why it was refused
   int32_t said_bad;   // 1 when `said` tells of a refusal (drawn in red)
+  int32_t opening;    // 1 on the frame the screen opened: the key that opened it is not read again
   int32_t bad_rows;   // key rows of the player's file that could not be taken (each kept its key; said on stderr)
 };
 extern KeysScreen keys_screen;
