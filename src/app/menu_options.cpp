@@ -159,10 +159,10 @@ void draw_options() {
     std::snprintf(text, sizeof text, "%-18s %s", ROWS[k].label, shown(ROWS[k], value_of(ROWS[k])).c_str());
     draw_menu_entry(70, y, text, on, ROW_COLOUR);
   }
-  kit_draw_format(40, 534, KEYS_COLOUR, fonts.font16, "UP DOWN MOVE   LEFT RIGHT (A D) CHANGE   BACKSPACE BACK");
-  kit_draw_format(40, 554, KEYS_COLOUR, fonts.font16, "KEPT IN PLAYER.INI BESIDE OPTION.INI, WHICH STAYS AS IT IS");
+  kit_draw_format(40, 540, KEYS_COLOUR, fonts.font16, "UP DOWN MOVE   LEFT RIGHT (A D) CHANGE   BACKSPACE BACK");
+  kit_draw_format(40, 560, KEYS_COLOUR, fonts.font16, "KEPT IN PLAYER.INI BESIDE OPTION.INI, WHICH STAYS AS IT IS");
   if (options_screen.unsaved != 0)
-    kit_draw_format(40, 576, 0xFF4040, fonts.font16, "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
+    kit_draw_format(40, 580, 0xFF4040, fonts.font16, "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
 }
 
 }  // namespace
