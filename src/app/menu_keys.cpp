@@ -16,8 +16,8 @@ KeysScreen keys_screen;
 namespace {
 
 constexpr int32_t ROW_COUNT = KEYS_BACK_ROW + 1;
-constexpr int32_t ROW_Y = 84;       // the first row's top
-constexpr int32_t ROW_STEP = 26;    // from one row to the next
+constexpr int32_t ROW_Y = 84;     // the first row's top
+constexpr int32_t ROW_STEP = 26;  // from one row to the next
 constexpr uint32_t ROW_COLOUR = 0x8080A0;
 constexpr uint32_t HELP_COLOUR = 0x909090;
 constexpr uint32_t SAID_COLOUR = 0x4060C0;
@@ -73,13 +73,14 @@ void run_waiting() {
   bind(value);
 }
 
-// Left or right on a pad row: the next button on that way that may punch.
+// Left or right on a pad row: the next button on that way that the row may take.
 void step_button(int32_t move) {
   const int32_t row = keys_screen.cursor;
   int32_t button = binding_of(bindings, row);
   for (int32_t tries = 0; tries < PAD_BUTTONS; tries++) {
     button = (button - 1 + move + PAD_BUTTONS) % PAD_BUTTONS + 1;
-    if (binding_refusal(row, button) == nullptr) break;
+    KeyBindings trial = bindings;
+    if (bind_row(trial, row, button).bound != 0) break;
   }
   bind(button);
 }
@@ -119,9 +120,11 @@ void draw_keys_screen() {
     kit_draw_format(40, help + 48, keys_screen.said_bad != 0 ? BAD_COLOUR : SAID_COLOUR, fonts.font16, "%s",
                     keys_screen.said);
   if (options_screen.unsaved != 0)
-    kit_draw_format(40, help + 70, BAD_COLOUR, fonts.font16, "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
+    kit_draw_format(40, help + 70, BAD_COLOUR, fonts.font16,
+                    "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
   else if (keys_screen.bad_rows != 0)
-    kit_draw_format(40, help + 70, BAD_COLOUR, fonts.font16, "PLAYER.INI: %d KEY ROWS COULD NOT BE READ, THEIR KEYS KEPT",
+    kit_draw_format(40, help + 70, BAD_COLOUR, fonts.font16,
+                    "PLAYER.INI: %d KEY ROWS COULD NOT BE READ, THEIR KEYS KEPT",
                     static_cast<int>(keys_screen.bad_rows));
 }
 

@@ -6,18 +6,18 @@
 #include "base/key_bindings.h"
 
 // The rows after the bindings.
-inline constexpr int32_t KEYS_DEFAULT_ROW = BINDING_ROWS;  // every key and button back as they came
-inline constexpr int32_t KEYS_BACK_ROW = BINDING_ROWS + 1; // back to the options
+inline constexpr int32_t KEYS_DEFAULT_ROW = BINDING_ROWS;   // every key and button back as they came
+inline constexpr int32_t KEYS_BACK_ROW = BINDING_ROWS + 1;  // back to the options
 
 struct KeysScreen {
-  int32_t on;         // 1 while the keys screen shows in place of the options
-  int32_t cursor;     // the highlighted row: a binding row, KEYS_DEFAULT_ROW or KEYS_BACK_ROW
-  int32_t waiting;    // 1 while the highlighted row waits for its new key (or pad button)
-  uint32_t mine;      // bit per binding row: the player's file holds it (read from it or changed here)
-  char said[160];     // the last line of what a change did, or why it was refused
-  int32_t said_bad;   // 1 when `said` tells of a refusal (drawn in red)
-  int32_t opening;    // 1 on the frame the screen opened: the key that opened it is not read again
-  int32_t bad_rows;   // key rows of the player's file that could not be taken (each kept its key; said on stderr)
+  int32_t on;        // 1 while the keys screen shows in place of the options
+  int32_t cursor;    // the highlighted row: a binding row, KEYS_DEFAULT_ROW or KEYS_BACK_ROW
+  int32_t waiting;   // 1 while the highlighted row waits for its new key (or pad button)
+  uint32_t mine;     // bit per binding row: the player's file holds it (read from it or changed here)
+  char said[160];    // the last line of what a change did, or why it was refused
+  int32_t said_bad;  // 1 when `said` tells of a refusal (drawn in red)
+  int32_t opening;   // 1 on the frame the screen opened: the key that opened it is not read again
+  int32_t bad_rows;  // key rows of the player's file that could not be taken (each kept its key; said on stderr)
 };
 extern KeysScreen keys_screen;
 

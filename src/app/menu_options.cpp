@@ -98,7 +98,8 @@ void write_player_settings() {
       if ((options_screen.mine >> k & 1u) != 0 && std::string(section_of(ROWS[k])) == section)
         text += std::string(ROWS[k].key) + "=" + std::to_string(value_of(ROWS[k])) + "\n";
   }
-  if (keys_screen.mine != 0) text += std::string("[") + BINDINGS_SECTION + "]\n" + bindings_text(bindings, keys_screen.mine);
+  if (keys_screen.mine != 0)
+    text += std::string("[") + BINDINGS_SECTION + "]\n" + bindings_text(bindings, keys_screen.mine);
   const KitFile file = kit_open_file(SCRATCH_PATH, FILE_WRITE);
   const bool written = file.id != -1 && kit_append_file(file, text.data(), static_cast<int32_t>(text.size())) == 0 &&
                        kit_flush_file(file) == 0;

@@ -26,8 +26,10 @@ void draw_keys(bool in_training) {
   const KeyBindings& b = bindings;
   kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, 1, true).c_str());
   if (in_training) {
-    kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "SET UP  %s %s FIELD  %s %s CHANGE", shown_key(b.key[2][BindUppercut]),
-                    shown_key(b.key[2][BindStraight]), shown_key(b.key[2][BindHook]), shown_key(b.key[2][BindJab]));
+    const int32_t* dummy = b.key[2];  // the dummy's side's keys set it up
+    kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "SET UP  %s %s FIELD  %s %s CHANGE",
+                    shown_key(dummy[BindUppercut]), shown_key(dummy[BindStraight]), shown_key(dummy[BindHook]),
+                    shown_key(dummy[BindJab]));
     kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "BACKSPACE / PAD BACK  REWIND TWO SECONDS");
     return;
   }

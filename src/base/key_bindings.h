@@ -47,17 +47,17 @@ const char* binding_refusal(int32_t row, int32_t value);
 
 // What binding a value did.
 struct BindOutcome {
-  int32_t bound;       // 1: the row holds the value now; 0: refused (the table is as it was)
-  int32_t swapped;     // the row that held the value before and took the row's old value instead; -1: none
-  std::string say;     // a line for the screen: what happened, or why not
+  int32_t bound;    // 1: the row holds the value now; 0: refused (the table is as it was)
+  int32_t swapped;  // the row that held the value before and took the row's old value instead; -1: none
+  std::string say;  // a line for the screen: what happened, or why not
 };
 // Binds `value` to `row` of `table`. A value another row holds is swapped: that row takes this row's old value, so
 // no key or button ever asks for two punches. A refused value leaves the table as it was.
 BindOutcome bind_row(KeyBindings& table, int32_t row, int32_t value);
 
 // Reads the player's file's [Keys] rows over the defaults, row by row as bind_row does. A row that is no number, no
-// key, a key of the game's own, or a key the file gave an earlier row (in the table's order) is skipped with a message on
-// stderr (the row keeps what it had); the messages are joined in `complaints` when given. Bit r of the result is set
+// key, a key of the game's own, or a key the file gave an earlier row (in the table's order) is skipped with a message
+// on stderr (the row keeps what it had); the messages are joined in `complaints` when given. Bit r of the result is set
 // for every row the file set.
 uint32_t read_bindings(const char* path, std::string* complaints);
 // The [Keys] section for the player's file: the rows whose bits are set in `rows`, each with its name after it.

@@ -128,17 +128,18 @@ TEST_F(Keys, AKeyPressedForARowIsBoundAtOnceKeptInThePlayersFileAndShownOnTheTit
 
 TEST_F(Keys, PadRowsStepThroughTheButtonsAndDefaultKeysBringsTodaysKeysBack) {
   open_keys();
-  // The pad's uppercut (row 8): no pad plugged in, so Enter says how to choose, and Right steps to the next button,
-  // the jab's (B), which takes Y.
+  // The pad's uppercut (row 8): no pad plugged in, so Enter says how to choose, and Right steps to the next button it
+  // may take: not the jab's B (the jab would get Y, which moves the menus), so the straight's A, which takes Y.
   tap(KEY_DOWN, 8);
   tap(KEY_RETURN);
   EXPECT_EQ(keys_screen.waiting, 0);
   EXPECT_NE(std::string(keys_screen.said).find("NO PAD"), std::string::npos);
   tap(KEY_RIGHT);
-  EXPECT_EQ(bindings.button[BindUppercut], 2);
-  EXPECT_EQ(bindings.button[BindJab], 1);
-  // Stepping on passes over Back and Start, which never punch: 2 3 4 5 6 then 9.
-  tap(KEY_RIGHT, 5);
+  EXPECT_EQ(bindings.button[BindUppercut], 3);
+  EXPECT_EQ(bindings.button[BindStraight], 1);
+  EXPECT_EQ(bindings.button[BindJab], 2);
+  // Stepping on passes over Back and Start, which never punch: 4 5 6 then 9.
+  tap(KEY_RIGHT, 4);
   EXPECT_EQ(bindings.button[BindUppercut], 9);
   tap(KEY_LEFT);
   EXPECT_EQ(bindings.button[BindUppercut], 6);
@@ -149,8 +150,8 @@ TEST_F(Keys, PadRowsStepThroughTheButtonsAndDefaultKeysBringsTodaysKeysBack) {
   tap(KEY_DOWN);  // the pad's hook
   tap(KEY_RETURN);
   ASSERT_EQ(keys_screen.waiting, 1);
-  const int32_t hook = bindings.button[BindHook];  // the uppercut's steps swapped it on the way 
-  rec::pad_bits(rec::frame(), 1, 0x10u << 7);  // Start: refused
+  const int32_t hook = bindings.button[BindHook];  // the uppercut's steps swapped it on the way
+  rec::pad_bits(rec::frame(), 1, 0x10u << 7);      // Start: refused
   game_frame();
   rec::pad_bits(rec::frame(), 1, 0);
   game_frame();

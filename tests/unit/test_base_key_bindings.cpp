@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "app/battle_frame.h"
+#include "app_fixture.h"
 #include "base/key_bindings.h"
 #include "base/request.h"
-#include "app_fixture.h"
 
 namespace {
 
@@ -35,13 +35,23 @@ uint8_t live_byte_with(std::initializer_list<int32_t> keys) {
 
 TEST_F(ShellTest, DefaultKeysAreTheGamesOwnAndEachAsksForItsPunchAlone) {
   reset_bindings();
-  EXPECT_EQ(rows_of(bindings), (std::vector<int32_t>{KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN,
-                                                      KEY_RIGHT, 1, 4, 3, 2}));
-  struct Case { int32_t key; uint8_t byte; };
+  EXPECT_EQ(rows_of(bindings),
+            (std::vector<int32_t>{KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2}));
+  struct Case {
+    int32_t key;
+    uint8_t byte;
+  };
   const Case cases[] = {
-      {KEY_W, REQUEST_UPPERCUT},       {KEY_A, REQUEST_HOOK},       {KEY_S, REQUEST_STRAIGHT},
-      {KEY_D, REQUEST_JAB},            {KEY_UP, REQUEST_UPPERCUT << 4}, {KEY_LEFT, REQUEST_HOOK << 4},
-      {KEY_DOWN, REQUEST_STRAIGHT << 4}, {KEY_RIGHT, REQUEST_JAB << 4}, {KEY_J, 0}, {KEY_P, 0},
+      {KEY_W, REQUEST_UPPERCUT},
+      {KEY_A, REQUEST_HOOK},
+      {KEY_S, REQUEST_STRAIGHT},
+      {KEY_D, REQUEST_JAB},
+      {KEY_UP, REQUEST_UPPERCUT << 4},
+      {KEY_LEFT, REQUEST_HOOK << 4},
+      {KEY_DOWN, REQUEST_STRAIGHT << 4},
+      {KEY_RIGHT, REQUEST_JAB << 4},
+      {KEY_J, 0},
+      {KEY_P, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(live_byte_with({c.key}), c.byte) << c.key;
   EXPECT_EQ(bound_keys_line(bindings, 1, false), "RED   W UPPERCUT  A HOOK  S STRAIGHT  D JAB");
@@ -60,12 +70,27 @@ TEST(KeyBindings, BindingSwapsAKeyBoundTwiceAndRefusesTheGamesOwnKeys) {
   };
   const std::vector<int32_t> same;
   const Case cases[] = {
-      {"a free key", RED_JAB, KEY_J, 1, -1, {KEY_W, KEY_A, KEY_S, KEY_J, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2},
+      {"a free key",
+       RED_JAB,
+       KEY_J,
+       1,
+       -1,
+       {KEY_W, KEY_A, KEY_S, KEY_J, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2},
        "RED JAB IS J"},
-      {"the other side's key: swapped", RED_UPPERCUT, KEY_UP, 1, BLUE_UPPERCUT,
-       {KEY_UP, KEY_A, KEY_S, KEY_D, KEY_W, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2}, "BLUE UPPERCUT TAKES W"},
-      {"its own side's key: swapped", BLUE_JAB, KEY_LEFT, 1, BLUE_HOOK,
-       {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, 1, 4, 3, 2}, "BLUE HOOK TAKES RIGHT"},
+      {"the other side's key: swapped",
+       RED_UPPERCUT,
+       KEY_UP,
+       1,
+       BLUE_UPPERCUT,
+       {KEY_UP, KEY_A, KEY_S, KEY_D, KEY_W, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2},
+       "BLUE UPPERCUT TAKES W"},
+      {"its own side's key: swapped",
+       BLUE_JAB,
+       KEY_LEFT,
+       1,
+       BLUE_HOOK,
+       {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_RIGHT, KEY_DOWN, KEY_LEFT, 1, 4, 3, 2},
+       "BLUE HOOK TAKES RIGHT"},
       {"the key it has", RED_JAB, KEY_D, 1, -1, same, "RED JAB IS D"},
       {"Esc", RED_JAB, KEY_ESCAPE, 0, -1, same, "ESC ENDS THE GAME"},
       {"Enter", RED_JAB, KEY_RETURN, 0, -1, same, "ENTER"},
@@ -78,16 +103,39 @@ TEST(KeyBindings, BindingSwapsAKeyBoundTwiceAndRefusesTheGamesOwnKeys) {
       {"nor 84", RED_JAB, 0x54, 0, -1, same, "NO SUCH KEY"},
       {"nor one past the table", RED_JAB, 256, 0, -1, same, "NO SUCH KEY"},
       {"nor a negative one", RED_JAB, -1, 0, -1, same, "NO SUCH KEY"},
-      {"a pad's shoulder", PAD_JAB, 5, 1, -1, {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 5},
+      {"a pad's shoulder",
+       PAD_JAB,
+       5,
+       1,
+       -1,
+       {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 5},
        "PAD JAB IS LEFT SHOULDER"},
-      {"a pad button another punch has: swapped", PAD_UPPERCUT, 3, 1, PAD_STRAIGHT,
-       {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 3, 4, 1, 2}, "PAD STRAIGHT TAKES Y TOP"},
+      {"a pad button another punch has: swapped",
+       PAD_UPPERCUT,
+       3,
+       1,
+       PAD_STRAIGHT,
+       {KEY_W, KEY_A, KEY_S, KEY_D, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 3, 4, 1, 2},
+       "PAD STRAIGHT TAKES Y TOP"},
       {"a key's code is no pad button", PAD_JAB, 11, 0, -1, same, "NO SUCH PAD BUTTON"},
       {"nor is 0", PAD_JAB, 0, 0, -1, same, "NO SUCH PAD BUTTON"},
       {"Start pauses", PAD_JAB, 8, 0, -1, same, "START"},
       {"Back rewinds", PAD_JAB, 7, 0, -1, same, "BACK REWINDS"},
       {"a key row takes scan codes: 1 is Esc there, not the top button", RED_UPPERCUT, 1, 0, -1, same, "ESC"},
       {"no such row", BINDING_ROWS, KEY_J, 0, -1, same, "NO SUCH ROW"},
+      // A jab starts a versus match on the title: never on a key that moves the menus there.
+      {"Red's jab on S", RED_JAB, KEY_S, 0, -1, same, "A JAB STARTS A MATCH ON THE TITLE"},
+      {"Blue's jab on Down", BLUE_JAB, KEY_DOWN, 0, -1, same, "BLUE JAB STAYS RIGHT"},
+      {"nor on W, by a swap", RED_UPPERCUT, KEY_D, 0, -1, same, "RED JAB WOULD TAKE W"},
+      {"nor on a pad's bottom button", PAD_JAB, 3, 0, -1, same, "A JAB STARTS"},
+      {"nor on its top one, by a swap", PAD_UPPERCUT, 2, 0, -1, same, "PAD JAB WOULD TAKE Y TOP"},
+      {"a swap that gives the jab a key off the menus",
+       1,
+       KEY_D,
+       1,
+       RED_JAB,
+       {KEY_W, KEY_D, KEY_S, KEY_A, KEY_UP, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 3, 2},
+       "RED JAB TAKES A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,30 +160,31 @@ TEST(KeyBindings, BindingSwapsAKeyBoundTwiceAndRefusesTheGamesOwnKeys) {
 TEST_F(ShellTest, ThePlayersKeyRowsAreReadOverTheDefaultsAndBadOnesKeepTheirKeys) {
   rec::put_file("player.ini",
                 "[General]\nSHOW_FPS=1\n[keys]\n"
-                "RED_JAB=36 ; J\n"        // J
-                "RED_HOOK=abc\n"          // no number
-                "RED_STRAIGHT=1\n"        // Esc
-                "BLUE_JAB=999\n"          // no key
-                "BLUE_HOOK=36\n"          // J: the file's RED_JAB has it already
-                "RED_UPPERCUT=200\n"      // Up, Blue's: swapped, Blue's uppercut takes W
-                "PAD_JAB=8\n"             // Start
-                "PAD_STRAIGHT=6\n"        // right shoulder
-                "PAD_UPPERCUT=-3\n"       // no button
-                "BLUE_STRAIGHT=\n");      // empty
+                "RED_JAB=36 ; J\n"    // J
+                "RED_HOOK=abc\n"      // no number
+                "RED_STRAIGHT=1\n"    // Esc
+                "BLUE_JAB=999\n"      // no key
+                "BLUE_HOOK=36\n"      // J: the file's RED_JAB has it already
+                "RED_UPPERCUT=200\n"  // Up, Blue's: swapped, Blue's uppercut takes W
+                "PAD_JAB=3\n"         // the bottom button, which moves the menus down
+                "PAD_STRAIGHT=6\n"    // right shoulder
+                "PAD_UPPERCUT=-3\n"   // no button
+                "BLUE_STRAIGHT=\n");  // empty
   reset_bindings();
   testing::internal::CaptureStderr();
   std::string complaints;
   const uint32_t set = read_bindings("player.ini", &complaints);
   const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(rows_of(bindings), (std::vector<int32_t>{KEY_UP, KEY_A, KEY_S, KEY_J, KEY_W, KEY_LEFT, KEY_DOWN,
-                                                      KEY_RIGHT, 1, 4, 6, 2}));
+  EXPECT_EQ(rows_of(bindings),
+            (std::vector<int32_t>{KEY_UP, KEY_A, KEY_S, KEY_J, KEY_W, KEY_LEFT, KEY_DOWN, KEY_RIGHT, 1, 4, 6, 2}));
   EXPECT_EQ(set, (1u << RED_UPPERCUT) | (1u << RED_JAB) | (1u << PAD_STRAIGHT));
   const char* lines[] = {
       "player.ini: [Keys] RED_HOOK is not a number: A kept",
       "player.ini: [Keys] RED_STRAIGHT 1 cannot be bound (ESC ENDS THE GAME): S kept",
       "player.ini: [Keys] BLUE_JAB 999 cannot be bound (NO SUCH KEY): RIGHT kept",
       "player.ini: [Keys] BLUE_HOOK 36 (J) is RED_JAB's already: LEFT kept",
-      "player.ini: [Keys] PAD_JAB 8 cannot be bound (START PAUSES AND PICKS): B RIGHT kept",
+      "player.ini: [Keys] PAD_JAB 3 cannot be bound (A JAB STARTS A MATCH ON THE TITLE, WHERE THIS MOVES): "
+      "B RIGHT kept",
       "player.ini: [Keys] PAD_UPPERCUT -3 cannot be bound (NO SUCH PAD BUTTON): Y TOP kept",
       "player.ini: [Keys] BLUE_STRAIGHT is not a number: DOWN kept",
   };
@@ -158,8 +207,12 @@ TEST_F(ShellTest, ThePlayersKeyRowsAreReadOverTheDefaultsAndBadOnesKeepTheirKeys
 TEST_F(ShellTest, WrittenKeyRowsReadBackToTheSameTable) {
   KeyBindings table = default_bindings();
   uint32_t rows = 0;
-  struct Bind { int32_t row, value; };
-  for (const Bind& b : {Bind{RED_UPPERCUT, KEY_D}, Bind{BLUE_JAB, KEY_W}, Bind{RED_JAB, KEY_I}, Bind{PAD_JAB, 10},
+  struct Bind {
+    int32_t row, value;
+  };
+  // Red's uppercut on D once the jab has left it: read in the table's order, the uppercut's row comes first and would
+  // put the jab on W for a while, so it is taken once the jab's row has moved.
+  for (const Bind& b : {Bind{RED_JAB, KEY_I}, Bind{RED_UPPERCUT, KEY_D}, Bind{BLUE_JAB, KEY_A}, Bind{PAD_JAB, 10},
                         Bind{PAD_UPPERCUT, 2}, Bind{BLUE_UPPERCUT, KEY_K}}) {
     const BindOutcome out = bind_row(table, b.row, b.value);
     ASSERT_EQ(out.bound, 1);
