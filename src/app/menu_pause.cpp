@@ -24,7 +24,9 @@ constexpr uint32_t KEYS_COLOUR = 0xB0B0C0;
 // set the dummy up and rewind.
 void draw_keys(bool in_training) {
   const KeyBindings& b = bindings;
-  kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, 1, true).c_str());
+  // In training you are Red, on the first pad when there is one (its keys do nothing then).
+  const int32_t you = in_training && input.pad_count >= 1 ? 0 : 1;
+  kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, you, true).c_str());
   if (in_training) {
     const int32_t* dummy = b.key[2];  // the dummy's side's keys set it up
     kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "SET UP  %s %s FIELD  %s %s CHANGE",

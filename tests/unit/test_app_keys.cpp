@@ -207,6 +207,14 @@ TEST_F(Keys, TrainingShowsAndReadsItsOwnKeys) {
   EXPECT_TRUE(drew("SET UP  I K FIELD  LEFT RIGHT CHANGE"));
   EXPECT_TRUE(drew("BACKSPACE / PAD BACK  REWIND TWO SECONDS"));
   EXPECT_FALSE(drew("BLUE  ARROWS: UP  LEFT  DOWN  RIGHT")) << "the versus keys are not training's";
+  // With a pad, Red plays on it: its buttons are the player's keys.
+  rec::set_pad_count(1);
+  input.pad_count = 1;
+  game_frame();
+  EXPECT_TRUE(drew("PAD   Y UPPER  X HOOK  A STRAIGHT  B JAB"));
+  EXPECT_FALSE(drew("RED   W UPPER  A HOOK  S STRAIGHT  D JAB"));
+  rec::set_pad_count(0);
+  input.pad_count = 0;
   tap(KEY_R);
   // A versus match's pause shows both sides, as bound.
   scene = Title;
