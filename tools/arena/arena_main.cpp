@@ -116,10 +116,10 @@ bool parse_long(const char* text, long* out) {
 }
 
 // How a match ended for the arena.
-enum class Played { Whole, RanPast, NotSaved };
+enum class Played { Whole, RanPast, NotSaved, Stopped };
 
 // One match; `a_side` is the side player A plays. RanPast if it ran past the cap, NotSaved if it was to be written
-// out and could not be (the reason said).
+// out and could not be (the reason said), Stopped if a stop signal came during it.
 Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t seed, const Options& opt,
                 Tally& tally, bool save) {
   reset_records();
@@ -139,6 +139,7 @@ Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64
   create_replay_file();
   long frame = 0;
   while (scene == Battle && frame < FRAME_CAP) {
+    if (tool::stop_signal() != 0) break;  // a long match must not outlast the stop's half-second grace
     const Sight now = look_at_battle();
     uint8_t nibble[3] = {0, 0, 0};
     for (int side = 1; side <= 2; side++) {
@@ -171,6 +172,7 @@ Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64
     }
   }
   release_replay_file();
+  if (tool::stop_signal() != 0) return Played::Stopped;
   if (scene == Battle) return Played::RanPast;
   const int32_t a_wins = a_side == 1 ? match.red_wins : match.blue_wins;
   const int32_t b_wins = a_side == 1 ? match.blue_wins : match.red_wins;
@@ -203,6 +205,8 @@ bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt
     if (played == Played::RanPast)
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
                    b.name.c_str());
+    if (played == Played::Stopped)
+      std::fprintf(stderr, "kdz-arena: stopped by signal %d during match %ld\n", tool::stop_signal(), k);
     if (played != Played::Whole) return false;
   }
   return true;
