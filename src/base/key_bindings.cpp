@@ -174,7 +174,9 @@ BindOutcome bind_row(KeyBindings& table, int32_t row, int32_t value) {
   BindOutcome out{0, -1, ""};
   const char* refusal = binding_refusal(row, value);
   if (refusal != nullptr) {
-    out.say = std::string(refusal) + ": " + binding_row_label(row) + " STAYS " + shown_value(row, slot(table, row));
+    out.say = std::string(refusal);
+    if (row >= 0 && row < BINDING_ROWS)
+      out.say += std::string(": ") + ROW_LABELS[row] + " STAYS " + shown_value(row, slot(table, row));
     return out;
   }
   int32_t& mine = slot(table, row);
