@@ -30,8 +30,8 @@ void draw_keys(bool in_training) {
   if (in_training) {
     const int32_t* dummy = b.key[2];  // the dummy's side's keys set it up
     kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "SET UP  %s %s FIELD  %s %s CHANGE",
-                    shown_key(dummy[BindUppercut]), shown_key(dummy[BindStraight]), shown_key(dummy[BindHook]),
-                    shown_key(dummy[BindJab]));
+                    short_key(dummy[BindUppercut]), short_key(dummy[BindStraight]), short_key(dummy[BindHook]),
+                    short_key(dummy[BindJab]));
     kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "BACKSPACE / PAD BACK  REWIND TWO SECONDS");
     return;
   }

@@ -89,8 +89,8 @@ void draw_row() {
   }
   const int32_t* keys = bindings.key[2];  // the dummy's side's keys set it up
   kit_draw_format(8, ROW_Y + 4 + 22, LABEL_COLOUR, fonts.font16,
-                  "%s %s %s %s SET UP   BACKSPACE REWIND   P PAUSE   R TITLE", shown_key(keys[BindUppercut]),
-                  shown_key(keys[BindStraight]), shown_key(keys[BindHook]), shown_key(keys[BindJab]));
+                  "%s %s %s %s SET UP   BACKSPACE REWIND   P PAUSE   R TITLE", short_key(keys[BindUppercut]),
+                  short_key(keys[BindStraight]), short_key(keys[BindHook]), short_key(keys[BindJab]));
 }
 
 // The frame, and after a rewind the frame it went back to with the rules' hash then and now, one above the other.

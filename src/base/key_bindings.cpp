@@ -37,6 +37,19 @@ const KeyName KEY_NAMES[] = {
 };
 // clang-format on
 
+// Shorter names for the key lines, where four keys and their punches share one line (the keys screen has the long).
+// clang-format off
+const KeyName SHORT_KEY_NAMES[] = {
+    {0x0C, "-"}, {0x0D, "="}, {0x0E, "BKSP"}, {0x1A, "["}, {0x1B, "]"}, {0x1D, "LCTRL"}, {0x27, ";"}, {0x28, "'"},
+    {0x29, "`"}, {0x2A, "LSHIFT"}, {0x2B, "\\"}, {0x33, ","}, {0x34, "."}, {0x35, "/"}, {0x36, "RSHIFT"},
+    {0x37, "KP*"}, {0x38, "LALT"}, {0x3A, "CAPS"}, {0x45, "NUMLK"}, {0x46, "SCRLK"}, {0x47, "KP7"}, {0x48, "KP8"},
+    {0x49, "KP9"}, {0x4A, "KP-"}, {0x4B, "KP4"}, {0x4C, "KP5"}, {0x4D, "KP6"}, {0x4E, "KP+"}, {0x4F, "KP1"},
+    {0x50, "KP2"}, {0x51, "KP3"}, {0x52, "KP0"}, {0x53, "KP."}, {0x56, "<"}, {0x9C, "KPENTER"}, {0x9D, "RCTRL"},
+    {0xB5, "KP/"}, {0xB7, "PRTSC"}, {0xB8, "RALT"}, {0xC9, "PGUP"}, {0xD1, "PGDN"}, {0xD2, "INS"}, {0xD3, "DEL"},
+    {0xDB, "LWIN"}, {0xDC, "RWIN"},
+};
+// clang-format on
+
 // The keys that keep a meaning of their own on some screen, so they never punch.
 struct Reserved {
   int32_t code;     // DirectInput scan code
@@ -135,6 +148,12 @@ const char* shown_key(int32_t code) {
   return name != nullptr ? name : "?";
 }
 
+const char* short_key(int32_t code) {
+  for (const KeyName& k : SHORT_KEY_NAMES)
+    if (k.code == code) return k.name;
+  return shown_key(code);
+}
+
 const char* button_name(int32_t button) {
   return button >= 1 && button <= PAD_BUTTONS ? BUTTON_NAMES[button - 1] : nullptr;
 }
@@ -148,7 +167,7 @@ std::string bound_keys_line(const KeyBindings& table, int32_t who, bool short_pu
   static const char* const SHORT[BOUND_PUNCHES] = {"UPPER", "HOOK", "STRAIGHT", "JAB"};
   std::string line = who == 1 ? "RED   " : who == 2 ? "BLUE  " : "PAD   ";
   for (int32_t punch = 0; punch < BOUND_PUNCHES; punch++) {
-    const char* name = who == 1 || who == 2 ? key_name(table.key[who][punch]) : button_short_name(table.button[punch]);
+    const char* name = who == 1 || who == 2 ? short_key(table.key[who][punch]) : button_short_name(table.button[punch]);
     if (punch > 0) line += "  ";
     line += std::string(name != nullptr ? name : "?") + " " + (short_punches ? SHORT : LONG)[punch];
   }

@@ -35,6 +35,8 @@ inline bool is_pad_row(int32_t row) { return row >= 8 && row < BINDING_ROWS; }
 const char* key_name(int32_t code);
 // key_name, or "?" for a code no key has (for the screens).
 const char* shown_key(int32_t code);
+// A short name for the key lines ("KP5", "[", "RSHIFT"); shown_key for a key whose name is short already.
+const char* short_key(int32_t code);
 // The name of a pad button 1..10 ("Y TOP", "LEFT SHOULDER"), or null.
 const char* button_name(int32_t button);
 // A short name of a pad button for the key lines ("Y", "LB"), or null.

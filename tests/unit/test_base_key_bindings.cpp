@@ -156,6 +156,22 @@ TEST(KeyBindings, BindingSwapsAKeyBoundTwiceAndRefusesTheGamesOwnKeys) {
   }
 }
 
+// The key lines put four keys and their punches on one line: long key names are shortened there (the keys screen
+// keeps the long ones), so that four of the longest still stay on the screen beside the pause panel's left edge.
+TEST(KeyBindings, KeyLinesShortenLongKeyNames) {
+  KeyBindings table = default_bindings();
+  struct Bind { int32_t row, key; };
+  for (const Bind& b : {Bind{0, 0x9C}, Bind{1, 0xDC}, Bind{2, 0x4C}, Bind{3, 0x1A}})
+    ASSERT_EQ(bind_row(table, b.row, b.key).bound, 1);
+  EXPECT_EQ(bound_keys_line(table, 1, true), "RED   KPENTER UPPER  RWIN HOOK  KP5 STRAIGHT  [ JAB");
+  EXPECT_EQ(std::string(key_name(0x9C)), "KEYPAD ENTER");
+  // At most seven letters each: a pause line of four (drawn from x 210, 8 pixels a letter) ends inside 800 pixels.
+  for (int32_t code = 0; code < 256; code++) {
+    if (key_name(code) == nullptr) continue;
+    EXPECT_LE(std::string(short_key(code)).size(), 7u) << key_name(code);
+  }
+}
+
 // The player's file: good rows over the defaults in their order, each bad one named on stderr with the key it kept.
 TEST_F(ShellTest, ThePlayersKeyRowsAreReadOverTheDefaultsAndBadOnesKeepTheirKeys) {
   rec::put_file("player.ini",
