@@ -12,6 +12,7 @@
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/frame_counter.h"
+#include "base/key_bindings.h"
 #include "base/settings.h"
 #include "platform/kit.h"
 
@@ -49,10 +50,10 @@ void draw_title_menu() {
                                       "OPTIONS",    "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
-  // Each side's keys, below the list and clear of the title's own texts.
-  kit_draw_format(16, 430, KEYS_COLOUR, fonts.font16, "RED   W UPPERCUT  A HOOK  S STRAIGHT  D JAB");
-  kit_draw_format(16, 452, KEYS_COLOUR, fonts.font16, "BLUE  UP UPPERCUT  LEFT HOOK  DOWN STRAIGHT  RIGHT JAB");
-  kit_draw_format(16, 474, KEYS_COLOUR, fonts.font16, "PAD   Y UPPERCUT  X HOOK  A STRAIGHT  B JAB  START PAUSE");
+  // Each side's keys as bound, below the list and clear of the title's own texts.
+  kit_draw_format(16, 430, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(bindings, 1, false).c_str());
+  kit_draw_format(16, 452, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(bindings, 2, false).c_str());
+  kit_draw_format(16, 474, KEYS_COLOUR, fonts.font16, "%s  START PAUSE", bound_keys_line(bindings, 0, false).c_str());
   kit_draw_format(16, 496, KEYS_COLOUR, fonts.font16, "MENU  UP DOWN (W S) MOVE  ENTER CHOOSE  P PAUSE  R TITLE");
 }
 

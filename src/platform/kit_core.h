@@ -35,6 +35,10 @@ int32_t kit_clock_ms();
 void kit_wait_ms(int32_t ms);
 // Sleeps about `ms` milliseconds, giving the core away; may overshoot by a millisecond or so.
 void kit_sleep_ms(int32_t ms);
+// Switches a started game's window to full screen (1: the whole screen, the picture kept at the drawing area's
+// proportions with black bars beside or above it) or back to a window of the drawing area's size (0), in place: the
+// game goes on, nothing is loaded again. Before kit_init it does what kit_set_windowed(!on) does.
+void kit_set_full_screen(int32_t on);
 // Handles pending window events. -1 once the window has been shut or the program told to end, otherwise 0.
 int32_t kit_pump_messages();
 

@@ -143,6 +143,7 @@ int32_t open_files() { return memory_files::open_count(); }
 
 void kit_set_log(int32_t on) { note("set_log", {double(on)}); }
 void kit_set_windowed(int32_t windowed) { note("set_windowed", {double(windowed)}); }
+void kit_set_full_screen(int32_t on) { note("set_full_screen", {double(on)}); }
 void kit_set_screen_mode(int32_t w, int32_t h, int32_t depth, int32_t hz) { note("set_screen_mode", {double(w), double(h), double(depth), double(hz)}); }
 void kit_set_window_text(const char* text) { note("set_window_text", {}, text ? text : ""); }
 int32_t kit_init() { note("init"); return r.init_result; }

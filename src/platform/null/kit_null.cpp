@@ -5,6 +5,7 @@
 
 void kit_set_log(int32_t) {}
 void kit_set_windowed(int32_t) {}
+void kit_set_full_screen(int32_t) {}
 void kit_set_screen_mode(int32_t, int32_t, int32_t, int32_t) {}
 void kit_set_window_text(const char*) {}
 int32_t kit_init() { return -1; }
