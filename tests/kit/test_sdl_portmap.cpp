@@ -146,7 +146,8 @@ class FakeIgd {
 TEST(SdlPortMap, TheMappingIsAskedForAndRemovedAtTheEnd) {
   FakeIgd igd;
   KitPortMap map{};
-  ASSERT_EQ(kit_port_map_open(47000, igd.url().c_str(), 1000, &map), 0);
+  const std::string url = igd.url();
+  ASSERT_EQ(kit_port_map_open(47000, KitRouterAsk{url.c_str(), nullptr, 1000}, &map), 0);
   EXPECT_EQ(map.way, PORTMAP_UPNP);
   EXPECT_EQ(map.external_port, 47000);
   EXPECT_STREQ(map.external, "203.0.113.5");
@@ -165,7 +166,8 @@ TEST(SdlPortMap, ARefusedMappingIsReportedAndLeavesNothingToRemove) {
   FakeIgd igd;
   igd.refuse_mappings = true;
   KitPortMap map{};
-  EXPECT_EQ(kit_port_map_open(47001, igd.url().c_str(), 1000, &map), -1);
+  const std::string url = igd.url();
+  EXPECT_EQ(kit_port_map_open(47001, KitRouterAsk{url.c_str(), nullptr, 1000}, &map), -1);
   EXPECT_EQ(map.way, PORTMAP_NONE);
   EXPECT_STREQ(map.local, "127.0.0.1");
   kit_port_map_close();

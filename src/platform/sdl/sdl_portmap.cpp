@@ -1,6 +1,6 @@
 // The SDL kit's port mapping: UPnP IGD through miniupnpc (found by searching, or named by its description's
-// address), else NAT-PMP through libnatpmp on the default gateway, each within its wait; the mapping made is
-// remembered so that it can be taken back.
+// address), then NAT-PMP through libnatpmp (the default gateway, or one named), each within its wait, on a thread of
+// its own so that the frames go on meanwhile; the mapping made is remembered so that it can be taken back.
 #include <arpa/inet.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -13,6 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/kit_portmap.h"
 
@@ -29,8 +32,23 @@ struct Mapping {
   UPNPUrls urls{};        // UPnP: the device's addresses (freed at close)
   IGDdatas data{};        // UPnP: its services
   bool has_urls = false;  // urls to free
+  bool forced_gateway = false;  // NAT-PMP: the gateway was named rather than found
+  in_addr_t gateway = 0;        // NAT-PMP: the gateway named
 };
-Mapping mapping;
+Mapping mapping;  // written by the asking thread only while it runs, read by the frame thread after it has ended
+
+// The ask under way (or answered) on the kit's thread.
+struct Ask {
+  std::mutex mutex;       // guards `answered` and `answer`
+  std::thread thread;     // the asking thread, joinable until waited for
+  bool asked = false;     // a start was made (frame thread only)
+  bool answered = false;  // the thread has put its answer
+  KitPortMap answer{};    // what the router said
+  ~Ask() {  // a program that ends without closing still waits for the thread (at most its waits)
+    if (thread.joinable()) thread.join();
+  }
+};
+Ask ask_state;
 
 void copy(char* to, size_t size, const char* from) {
   std::snprintf(to, size, "%s", from != nullptr ? from : "");
@@ -97,9 +115,9 @@ bool natpmp_answer(natpmp_t& n, natpmpresp_t& response, std::chrono::steady_cloc
   }
 }
 
-bool open_natpmp(int32_t port, int32_t wait_ms, KitPortMap& out) {
+bool open_natpmp(int32_t port, bool forced, in_addr_t gateway, int32_t wait_ms, KitPortMap& out) {
   natpmp_t n;
-  if (initnatpmp(&n, 0, 0) < 0) return false;
+  if (initnatpmp(&n, forced ? 1 : 0, gateway) < 0) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   natpmpresp_t response{};
   bool ok = sendpublicaddressrequest(&n) >= 0 && natpmp_answer(n, response, deadline);
@@ -118,33 +136,84 @@ bool open_natpmp(int32_t port, int32_t wait_ms, KitPortMap& out) {
   }
   mapping.way = PORTMAP_NATPMP;
   mapping.port = port;
+  mapping.forced_gateway = forced;
+  mapping.gateway = gateway;
   out.way = PORTMAP_NATPMP;
   out.external_port = port;
   return true;
 }
 
+// The asking thread's work: each way in turn, its answer put for kit_port_map_poll.
+void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t wait_ms) {
+  KitPortMap result{};
+  const bool named = !igd_url.empty() || !gateway.empty();
+  bool opened = (!named || !igd_url.empty()) && open_upnp(port, igd_url.empty() ? nullptr : igd_url.c_str(), wait_ms,
+                                                           result);
+  if (!opened && (!named || !gateway.empty()))
+    opened = open_natpmp(port, !gateway.empty(), gateway.empty() ? 0 : inet_addr(gateway.c_str()), wait_ms, result);
+  if (!opened) {
+    result.way = PORTMAP_NONE;
+    result.external_port = 0;
+    result.external[0] = '\0';
+  }
+  std::lock_guard<std::mutex> lock(ask_state.mutex);
+  ask_state.answer = result;
+  ask_state.answered = true;
+}
+
+// Waits for the asking thread, if one runs.
+void wait_for_ask() {
+  if (ask_state.thread.joinable()) ask_state.thread.join();
+}
+
 }  // namespace
 
-int32_t kit_port_map_open(int32_t port, const char* igd_url, int32_t wait_ms, KitPortMap* out) {
-  KitPortMap result{};
+int32_t kit_port_map_start(int32_t port, const KitRouterAsk& ask) {
   kit_port_map_close();
-  if (port < 1 || port > 65535 || wait_ms < 0) {
-    if (out != nullptr) *out = result;
-    return -1;
+  if (port < 1 || port > 65535 || ask.wait_ms < 0 || ask.wait_ms > 60000) return -1;
+  if (ask.natpmp_gateway != nullptr) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, ask.natpmp_gateway, &parsed) != 1) return -1;
   }
-  const bool opened = open_upnp(port, igd_url, wait_ms, result) || (igd_url == nullptr && open_natpmp(port, wait_ms, result));
+  {
+    std::lock_guard<std::mutex> lock(ask_state.mutex);
+    ask_state.answered = false;
+    ask_state.answer = KitPortMap{};
+  }
+  ask_state.asked = true;
+  ask_state.thread = std::thread(ask_router, port, std::string(ask.igd_url != nullptr ? ask.igd_url : ""),
+                                 std::string(ask.natpmp_gateway != nullptr ? ask.natpmp_gateway : ""), ask.wait_ms);
+  return 0;
+}
+
+int32_t kit_port_map_poll(KitPortMap* out) {
+  if (!ask_state.asked) return -1;
+  std::lock_guard<std::mutex> lock(ask_state.mutex);
+  if (!ask_state.answered) return 0;
+  if (out != nullptr) *out = ask_state.answer;
+  return 1;
+}
+
+int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out) {
+  KitPortMap result{};
+  if (kit_port_map_start(port, ask) == 0) {
+    wait_for_ask();
+    kit_port_map_poll(&result);
+  }
   if (out != nullptr) *out = result;
-  return opened ? 0 : -1;
+  return result.way != PORTMAP_NONE ? 0 : -1;
 }
 
 void kit_port_map_close() {
+  wait_for_ask();
+  ask_state.asked = false;
   if (mapping.way == PORTMAP_UPNP) {
     char text_port[16];
     std::snprintf(text_port, sizeof text_port, "%d", mapping.port);
     UPNP_DeletePortMapping(mapping.urls.controlURL, mapping.data.first.servicetype, text_port, "UDP", nullptr);
   } else if (mapping.way == PORTMAP_NATPMP) {
     natpmp_t n;
-    if (initnatpmp(&n, 0, 0) >= 0) {
+    if (initnatpmp(&n, mapping.forced_gateway ? 1 : 0, mapping.gateway) >= 0) {
       natpmpresp_t response{};
       const uint16_t p = static_cast<uint16_t>(mapping.port);
       // A lifetime of 0 takes the mapping back; the answer is waited for briefly.
