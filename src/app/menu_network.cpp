@@ -10,6 +10,7 @@
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
+#include "base/settings.h"
 #include "net/net_session.h"
 #include "platform/kit.h"
 
@@ -50,6 +51,9 @@ void draw_wrapped(int32_t x, int32_t y, uint32_t colour, const char* text, int32
     while (at < n && text[at] == ' ') at++;
   }
 }
+
+// The port the menu hosts on and joins without one typed: PORT's, else the default.
+int32_t menu_port() { return settings.PORT >= 1 && settings.PORT <= 65535 ? settings.PORT : NET_DEFAULT_PORT; }
 
 void say(const char* text) { std::snprintf(network_menu.error, sizeof network_menu.error, "%s", text); }
 
@@ -110,7 +114,7 @@ void run_typing() {
   }
   NetplayRequest request{};
   char reason[300];
-  if (!parse_netplay_target(network_menu.typed, network_menu.typing, request, reason, sizeof reason)) {
+  if (!parse_netplay_target(network_menu.typed, network_menu.typing, menu_port(), request, reason, sizeof reason)) {
     say(reason);
     play_bank_sound(SND_CURSOR);
     return;
@@ -138,7 +142,7 @@ void draw_network_menu() {
                     join ? "JOIN" : "WATCH");
   } else {
     kit_draw_format(40, 260, KEYS_COLOUR, fonts.font16, "HOST: A FRIEND JOINS ON UDP PORT %d; THE NEXT SCREEN SAYS WHAT",
-                    NET_DEFAULT_PORT);
+                    menu_port());
     kit_draw_format(40, 282, KEYS_COLOUR, fonts.font16, "TO TYPE. JOIN AND WATCH: TYPE THE HOST'S ADDRESS OR JOIN CODE.");
   }
   if (network_menu.error[0] != '\0') draw_wrapped(40, 380, ERROR_COLOUR, network_menu.error, 5);
@@ -179,7 +183,7 @@ void run_network_menu() {
     if (keys.pick != 0 && network_menu.cursor == NetworkHost) {
       NetplayRequest request{};
       request.mode = 1;
-      request.port = NET_DEFAULT_PORT;
+      request.port = menu_port();
       request.from_menu = 1;
       begin(request);
     } else if (keys.pick != 0) {

@@ -157,9 +157,10 @@ void close_router_port() {
 
 }  // namespace
 
-bool parse_netplay_target(const char* target, int32_t mode, NetplayRequest& out, char* error, int32_t error_size) {
+bool parse_netplay_target(const char* target, int32_t mode, int32_t port, NetplayRequest& out, char* error,
+                          int32_t error_size) {
   out = NetplayRequest{};
-  out.port = NET_DEFAULT_PORT;
+  out.port = port;
   out.mode = mode;
   char address[NET_CODE_ADDRESS];
   if (read_join_code(target, address, &out.port)) {
@@ -208,7 +209,7 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
   const bool watch = std::strcmp(a, "--watch") == 0;
   if ((std::strcmp(a, "--join") == 0 || watch) && argc == 3) {
     char reason[300];
-    if (parse_netplay_target(argv[2], watch ? 3 : 2, out, reason, sizeof reason)) return true;
+    if (parse_netplay_target(argv[2], watch ? 3 : 2, NET_DEFAULT_PORT, out, reason, sizeof reason)) return true;
     std::snprintf(error, static_cast<size_t>(error_size), "%s\n%s", reason, usage);
     return false;
   }

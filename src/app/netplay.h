@@ -30,9 +30,10 @@ extern Netplay netplay;
 
 // Reads the arguments: true and `out` filled, or false with a message in `error` (usage, bad port).
 bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size);
-// Reads what a player gives to join or watch (`mode` 2 or 3): "HOST", "HOST:PORT" or a join code. True with `out`
-// filled, or false with the reason in words in `error` (an IPv6 address, a bad host or port).
-bool parse_netplay_target(const char* target, int32_t mode, NetplayRequest& out, char* error, int32_t error_size);
+// Reads what a player gives to join or watch (`mode` 2 or 3): "HOST", "HOST:PORT" (`port` without one) or a join
+// code. True with `out` filled, or false with the reason in words in `error` (an IPv6 address, a bad host or port).
+bool parse_netplay_target(const char* target, int32_t mode, int32_t port, NetplayRequest& out, char* error,
+                          int32_t error_size);
 // Opens the link and starts the session (after the kit has started: before the frame loop for the command line, or
 // from the title menu). False, with the reason printed and kept in netplay.message, when the link cannot be opened.
 bool start_netplay(const NetplayRequest& request);

@@ -242,3 +242,23 @@ TEST_F(NetworkMenuTest, ABusyPortIsSaidOnTheScreenAndNothingStarts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NetworkMenuTest, ThePortSettingIsHostedAndJoinedWhenNoneIsTyped) {
+  settings.PORT = 9100;
+  pick(0);
+  ASSERT_EQ(rec::calls_of("link_host").size(), 1u);
+  EXPECT_EQ(rec::calls_of("link_host")[0].args[0], 9100);
+  end_netplay();
+  EXPECT_NE(netplay_running(), true);
+  // A second game in the same machine's simulated network joins it by name alone.
+  NetplayRequest request{};
+  char error[200];
+  ASSERT_TRUE(parse_netplay_target("boxing.lan", 2, 9100, request, error, sizeof error));
+  EXPECT_EQ(request.port, 9100);
+  ASSERT_TRUE(parse_netplay_target("boxing.lan:7000", 2, 9100, request, error, sizeof error));
+  EXPECT_EQ(request.port, 7000) << "a port typed wins";
+}
+
+}  // namespace
