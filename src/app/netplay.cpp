@@ -26,7 +26,7 @@ Netplay netplay;
 namespace {
 
 constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
-constexpr int32_t ROUTER_WAIT_MS = 1500; // the longest wait for the router's answer, per way of asking
+constexpr int32_t ROUTER_WAIT_MS = 2000; // the longest wait for the router's answer (both ways are asked at once)
 constexpr uint32_t BLACK = 0x000000;
 
 NetSession session;    // the one network match
@@ -247,7 +247,13 @@ bool start_netplay(const NetplayRequest& request) {
     netplay.active = 1;
     return true;
   }
-  if (request.mode == 1 && settings.OPEN_PORT != 0) open_router_port(request.port);
+  if (request.mode == 1 && settings.OPEN_PORT != 0) {
+    open_router_port(request.port);
+  } else if (request.mode == 1 && request.from_menu != 0) {
+    std::snprintf(netplay.reach[0], sizeof netplay.reach[0],
+                  "The router was not asked (OPEN_PORT is 0): forward UDP port %d by hand, or set OPEN_PORT=1.",
+                  request.port);
+  }
   NetConfig config{};
   config.side = request.mode;
   config.input_delay = settings.INPUT_DELAY;
@@ -349,7 +355,7 @@ int32_t run_netplay_frame() {
     char line[512];
     if (session.config.side == 1) std::snprintf(line, sizeof line, "Waiting for a player on %s ...", netplay.where);
     else std::snprintf(line, sizeof line, "Joining %s ...", netplay.where);
-    draw_lines(line, "R to go back to the title, Esc to end the game.");
+    draw_lines(line, "R to go back, Esc to end the game.");
     for (int i = 0; i < 2; i++) {
       if (netplay.reach[i][0] == '\0') continue;
       kit_draw_text(40, 340 + 30 * i, BLACK, fonts.font16, netplay.reach[i], 0xFFFFFF);

@@ -1,4 +1,4 @@
-// The kit's door to the home router: asking it to forward a UDP port to this machine (UPnP IGD, then NAT-PMP), off
+// The kit's door to the home router: asking it to forward a UDP port to this machine (UPnP IGD and NAT-PMP), off
 // the frame thread, and taking the forwarding back.
 #pragma once
 #include <cstdint>
@@ -17,8 +17,8 @@ struct KitPortMap {
   char local[64];          // this machine's address on the home network, "" when not found
 };
 
-// Whom to ask. With neither named, UPnP devices are searched for on the network, then the default gateway is asked
-// by NAT-PMP; with one or both named, only the ways named are tried.
+// Whom to ask. With neither named, UPnP devices are searched for on the network and the default gateway is asked by
+// NAT-PMP, both at once (UPnP's mapping is kept when both open); with one or both named, only the ways named.
 struct KitRouterAsk {
   const char* igd_url;         // a UPnP device description's address to use instead of searching (null: none named)
   const char* natpmp_gateway;  // a dotted IPv4 address to ask by NAT-PMP instead of the default gateway (null: none)

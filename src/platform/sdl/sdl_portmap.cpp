@@ -1,6 +1,6 @@
 // The SDL kit's port mapping: UPnP IGD through miniupnpc (found by searching, or named by its description's
-// address), then NAT-PMP through libnatpmp (the default gateway, or one named), each within its wait, on a thread of
-// its own so that the frames go on meanwhile; the mapping made is remembered so that it can be taken back.
+// address) and NAT-PMP through libnatpmp (the default gateway, or one named) asked at once, each within its wait, on
+// threads of the kit's own so that the frames go on meanwhile; the mapping kept is remembered to be taken back.
 #include <arpa/inet.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
@@ -61,6 +61,8 @@ bool open_upnp(int32_t port, const char* igd_url, int32_t wait_ms, KitPortMap& o
     found = UPNP_GetIGDFromUrl(igd_url, &mapping.urls, &mapping.data, lan, sizeof lan);
   } else {
     int error = 0;
+    // With no device answering, miniupnpc 2.2's search takes about 4 s whatever the wait given: why the ask runs
+    // off the frame thread.
     UPNPDev* devices = upnpDiscover(wait_ms, nullptr, nullptr, 0, 0, 2, &error);
     if (devices == nullptr) return false;
     found = UPNP_GetValidIGD(devices, &mapping.urls, &mapping.data, lan, sizeof lan);
@@ -134,23 +136,51 @@ bool open_natpmp(int32_t port, bool forced, in_addr_t gateway, int32_t wait_ms, 
     out.external[0] = '\0';
     return false;
   }
-  mapping.way = PORTMAP_NATPMP;
-  mapping.port = port;
-  mapping.forced_gateway = forced;
-  mapping.gateway = gateway;
   out.way = PORTMAP_NATPMP;
   out.external_port = port;
   return true;
 }
 
-// The asking thread's work: each way in turn, its answer put for kit_port_map_poll.
+// Takes a NAT-PMP mapping back: a lifetime of 0; the answer is waited for briefly.
+void close_natpmp(int32_t port, bool forced, in_addr_t gateway) {
+  natpmp_t n;
+  if (initnatpmp(&n, forced ? 1 : 0, gateway) < 0) return;
+  natpmpresp_t response{};
+  const uint16_t p = static_cast<uint16_t>(port);
+  if (sendnewportmappingrequest(&n, NATPMP_PROTOCOL_UDP, p, 0, 0) >= 0)
+    natpmp_answer(n, response, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+  closenatpmp(&n);
+}
+
+// The asking thread's work: UPnP here and NAT-PMP on a thread beside it, both at once (a UPnP search without an
+// answer waits once for each kind of device it looks for); UPnP's mapping is kept when both open, NAT-PMP's then
+// taken back. The answer is put for kit_port_map_poll.
 void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t wait_ms) {
   KitPortMap result{};
   const bool named = !igd_url.empty() || !gateway.empty();
+  const bool forced = !gateway.empty();
+  const in_addr_t gateway_address = forced ? inet_addr(gateway.c_str()) : 0;
+  KitPortMap natpmp{};
+  bool natpmp_opened = false;
+  std::thread natpmp_thread;
+  if (!named || forced)
+    natpmp_thread = std::thread([&] { natpmp_opened = open_natpmp(port, forced, gateway_address, wait_ms, natpmp); });
   bool opened = (!named || !igd_url.empty()) && open_upnp(port, igd_url.empty() ? nullptr : igd_url.c_str(), wait_ms,
                                                            result);
-  if (!opened && (!named || !gateway.empty()))
-    opened = open_natpmp(port, !gateway.empty(), gateway.empty() ? 0 : inet_addr(gateway.c_str()), wait_ms, result);
+  if (natpmp_thread.joinable()) natpmp_thread.join();
+  if (opened && natpmp_opened) {
+    close_natpmp(port, forced, gateway_address);
+  } else if (!opened && natpmp_opened) {
+    char local[sizeof result.local];
+    std::memcpy(local, result.local, sizeof local);
+    result = natpmp;
+    std::memcpy(result.local, local, sizeof local);
+    mapping.way = PORTMAP_NATPMP;
+    mapping.port = port;
+    mapping.forced_gateway = forced;
+    mapping.gateway = gateway_address;
+    opened = true;
+  }
   if (!opened) {
     result.way = PORTMAP_NONE;
     result.external_port = 0;
@@ -212,15 +242,7 @@ void kit_port_map_close() {
     std::snprintf(text_port, sizeof text_port, "%d", mapping.port);
     UPNP_DeletePortMapping(mapping.urls.controlURL, mapping.data.first.servicetype, text_port, "UDP", nullptr);
   } else if (mapping.way == PORTMAP_NATPMP) {
-    natpmp_t n;
-    if (initnatpmp(&n, mapping.forced_gateway ? 1 : 0, mapping.gateway) >= 0) {
-      natpmpresp_t response{};
-      const uint16_t p = static_cast<uint16_t>(mapping.port);
-      // A lifetime of 0 takes the mapping back; the answer is waited for briefly.
-      if (sendnewportmappingrequest(&n, NATPMP_PROTOCOL_UDP, p, 0, 0) >= 0)
-        natpmp_answer(n, response, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
-      closenatpmp(&n);
-    }
+    close_natpmp(mapping.port, mapping.forced_gateway, mapping.gateway);
   }
   if (mapping.has_urls) FreeUPNPUrls(&mapping.urls);
   mapping = Mapping{};
