@@ -327,6 +327,27 @@ TEST(SdlPortMap, ARefusingNatPmpGatewayOpensNothingAndLeavesNothingToRemove) {
   EXPECT_EQ(gateway.mappings().size(), asked);
 }
 
+TEST(SdlPortMap, ClosingBeforeTheAnswerDoesNotWaitAndTheLateMappingIsTakenBack) {
+  FakeNatPmp gateway;
+  ASSERT_TRUE(gateway.bound()) << gateway.address();
+  gateway.hold = true;
+  ASSERT_EQ(kit_port_map_start(47005, KitRouterAsk{nullptr, gateway.address().c_str(), 3000}), 0);
+  kit_port_map_close();  // the game ends while the router has not answered
+  EXPECT_EQ(gateway.answered(), 0) << "the close did not wait for the router";
+  EXPECT_EQ(kit_port_map_poll(nullptr), -1);
+  // The router answers late: the mapping it made is taken back by the kit's own thread.
+  gateway.hold = false;
+  std::vector<std::string> asked;
+  for (int k = 0; k < 300; k++) {
+    asked = gateway.mappings();
+    if (!asked.empty() && asked.back() == "UDP 47005 0 0") break;
+    usleep(10000);
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "UDP 47005 47005 3600");
+  EXPECT_EQ(asked.back(), "UDP 47005 0 0");
+}
+
 TEST(SdlPortMap, ANamedGatewayThatIsNotAnAddressIsRefusedAtTheStart) {
   EXPECT_EQ(kit_port_map_start(47004, KitRouterAsk{nullptr, "router.lan", 100}), -1);
   EXPECT_EQ(kit_port_map_start(0, KitRouterAsk{nullptr, nullptr, 100}), -1);

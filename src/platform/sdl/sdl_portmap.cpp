@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,63 +36,61 @@ struct Mapping {
   bool forced_gateway = false;  // NAT-PMP: the gateway was named rather than found
   in_addr_t gateway = 0;        // NAT-PMP: the gateway named
 };
-Mapping mapping;  // written by the asking thread only while it runs, read by the frame thread after it has ended
 
-// The ask under way (or answered) on the kit's thread.
+// One ask, shared by the frame thread and the asking thread (which is never waited for: a game ending while the
+// router is slow to answer ends at once, and the asking thread takes back what it made itself).
 struct Ask {
-  std::mutex mutex;       // guards `answered` and `answer`
-  std::thread thread;     // the asking thread, joinable until waited for
-  bool asked = false;     // a start was made (frame thread only)
-  bool answered = false;  // the thread has put its answer
-  KitPortMap answer{};    // what the router said
-  ~Ask() {  // a program that ends without closing still waits for the thread (at most its waits)
-    if (thread.joinable()) thread.join();
-  }
+  std::mutex mutex;        // guards every field below
+  bool answered = false;   // the asking thread has put its answer
+  bool abandoned = false;  // closed before the answer came: the asking thread takes its own mapping back
+  KitPortMap answer{};     // what the router said
+  Mapping made;            // the mapping made, handed to the frame thread with the answer
 };
-Ask ask_state;
+std::shared_ptr<Ask> current;  // the ask of the last start, null when none or closed (frame thread only)
+Mapping mapping;               // the mapping held once its answer was read (frame thread only)
 
 void copy(char* to, size_t size, const char* from) {
   std::snprintf(to, size, "%s", from != nullptr ? from : "");
 }
 
-bool open_upnp(int32_t port, const char* igd_url, int32_t wait_ms, KitPortMap& out) {
+bool open_upnp(Mapping& made, int32_t port, const char* igd_url, int32_t wait_ms, KitPortMap& out) {
   char lan[64] = "";
   int found = 0;
   if (igd_url != nullptr) {
-    found = UPNP_GetIGDFromUrl(igd_url, &mapping.urls, &mapping.data, lan, sizeof lan);
+    found = UPNP_GetIGDFromUrl(igd_url, &made.urls, &made.data, lan, sizeof lan);
   } else {
     int error = 0;
     // With no device answering, miniupnpc 2.2's search takes about 4 s whatever the wait given: why the ask runs
     // off the frame thread.
     UPNPDev* devices = upnpDiscover(wait_ms, nullptr, nullptr, 0, 0, 2, &error);
     if (devices == nullptr) return false;
-    found = UPNP_GetValidIGD(devices, &mapping.urls, &mapping.data, lan, sizeof lan);
+    found = UPNP_GetValidIGD(devices, &made.urls, &made.data, lan, sizeof lan);
     freeUPNPDevlist(devices);
     // 1: a connected gateway; 2: one that says it is not connected; 3: a device that is no gateway.
-    if (found > 1) FreeUPNPUrls(&mapping.urls);
+    if (found > 1) FreeUPNPUrls(&made.urls);
   }
   if (found != 1) return false;
-  mapping.has_urls = true;
+  made.has_urls = true;
   copy(out.local, sizeof out.local, lan);
   char text_port[16];
   std::snprintf(text_port, sizeof text_port, "%d", port);
   char lease[16];
   std::snprintf(lease, sizeof lease, "%d", LEASE_S);
-  const char* control = mapping.urls.controlURL;
-  const char* service = mapping.data.first.servicetype;
+  const char* control = made.urls.controlURL;
+  const char* service = made.data.first.servicetype;
   int r = UPNP_AddPortMapping(control, service, text_port, text_port, lan, DESCRIPTION, "UDP", nullptr, lease);
   if (r == UPNP_ONLY_PERMANENT)
     r = UPNP_AddPortMapping(control, service, text_port, text_port, lan, DESCRIPTION, "UDP", nullptr, "0");
   if (r != UPNPCOMMAND_SUCCESS) {
-    FreeUPNPUrls(&mapping.urls);
-    mapping.has_urls = false;
+    FreeUPNPUrls(&made.urls);
+    made.has_urls = false;
     return false;
   }
   char external[40] = "";
   if (UPNP_GetExternalIPAddress(control, service, external) == UPNPCOMMAND_SUCCESS)
     copy(out.external, sizeof out.external, external);
-  mapping.way = PORTMAP_UPNP;
-  mapping.port = port;
+  made.way = PORTMAP_UPNP;
+  made.port = port;
   out.way = PORTMAP_UPNP;
   out.external_port = port;
   return true;
@@ -152,11 +151,25 @@ void close_natpmp(int32_t port, bool forced, in_addr_t gateway) {
   closenatpmp(&n);
 }
 
+// Takes a mapping back, whichever way made it, and frees what it holds.
+void take_back(Mapping& m) {
+  if (m.way == PORTMAP_UPNP) {
+    char text_port[16];
+    std::snprintf(text_port, sizeof text_port, "%d", m.port);
+    UPNP_DeletePortMapping(m.urls.controlURL, m.data.first.servicetype, text_port, "UDP", nullptr);
+  } else if (m.way == PORTMAP_NATPMP) {
+    close_natpmp(m.port, m.forced_gateway, m.gateway);
+  }
+  if (m.has_urls) FreeUPNPUrls(&m.urls);
+  m = Mapping{};
+}
+
 // The asking thread's work: UPnP here and NAT-PMP on a thread beside it, both at once (a UPnP search without an
-// answer waits once for each kind of device it looks for); UPnP's mapping is kept when both open, NAT-PMP's then
-// taken back. The answer is put for kit_port_map_poll.
-void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t wait_ms) {
+// answer takes seconds); UPnP's mapping is kept when both open, NAT-PMP's then taken back. The answer is put for
+// kit_port_map_poll, or, when the ask was closed meanwhile, the mapping taken back here.
+void ask_router(std::shared_ptr<Ask> ask, int32_t port, std::string igd_url, std::string gateway, int32_t wait_ms) {
   KitPortMap result{};
+  Mapping made;
   const bool named = !igd_url.empty() || !gateway.empty();
   const bool forced = !gateway.empty();
   const in_addr_t gateway_address = forced ? inet_addr(gateway.c_str()) : 0;
@@ -165,8 +178,8 @@ void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t 
   std::thread natpmp_thread;
   if (!named || forced)
     natpmp_thread = std::thread([&] { natpmp_opened = open_natpmp(port, forced, gateway_address, wait_ms, natpmp); });
-  bool opened = (!named || !igd_url.empty()) && open_upnp(port, igd_url.empty() ? nullptr : igd_url.c_str(), wait_ms,
-                                                           result);
+  bool opened = (!named || !igd_url.empty()) &&
+                open_upnp(made, port, igd_url.empty() ? nullptr : igd_url.c_str(), wait_ms, result);
   if (natpmp_thread.joinable()) natpmp_thread.join();
   if (opened && natpmp_opened) {
     close_natpmp(port, forced, gateway_address);
@@ -175,10 +188,10 @@ void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t 
     std::memcpy(local, result.local, sizeof local);
     result = natpmp;
     std::memcpy(result.local, local, sizeof local);
-    mapping.way = PORTMAP_NATPMP;
-    mapping.port = port;
-    mapping.forced_gateway = forced;
-    mapping.gateway = gateway_address;
+    made.way = PORTMAP_NATPMP;
+    made.port = port;
+    made.forced_gateway = forced;
+    made.gateway = gateway_address;
     opened = true;
   }
   if (!opened) {
@@ -186,14 +199,15 @@ void ask_router(int32_t port, std::string igd_url, std::string gateway, int32_t 
     result.external_port = 0;
     result.external[0] = '\0';
   }
-  std::lock_guard<std::mutex> lock(ask_state.mutex);
-  ask_state.answer = result;
-  ask_state.answered = true;
-}
-
-// Waits for the asking thread, if one runs.
-void wait_for_ask() {
-  if (ask_state.thread.joinable()) ask_state.thread.join();
+  std::unique_lock<std::mutex> lock(ask->mutex);
+  if (ask->abandoned) {
+    lock.unlock();
+    take_back(made);
+    return;
+  }
+  ask->answer = result;
+  ask->made = made;
+  ask->answered = true;
 }
 
 }  // namespace
@@ -205,45 +219,44 @@ int32_t kit_port_map_start(int32_t port, const KitRouterAsk& ask) {
     in_addr parsed{};
     if (inet_pton(AF_INET, ask.natpmp_gateway, &parsed) != 1) return -1;
   }
-  {
-    std::lock_guard<std::mutex> lock(ask_state.mutex);
-    ask_state.answered = false;
-    ask_state.answer = KitPortMap{};
-  }
-  ask_state.asked = true;
-  ask_state.thread = std::thread(ask_router, port, std::string(ask.igd_url != nullptr ? ask.igd_url : ""),
-                                 std::string(ask.natpmp_gateway != nullptr ? ask.natpmp_gateway : ""), ask.wait_ms);
+  current = std::make_shared<Ask>();
+  std::thread(ask_router, current, port, std::string(ask.igd_url != nullptr ? ask.igd_url : ""),
+              std::string(ask.natpmp_gateway != nullptr ? ask.natpmp_gateway : ""), ask.wait_ms)
+      .detach();
   return 0;
 }
 
 int32_t kit_port_map_poll(KitPortMap* out) {
-  if (!ask_state.asked) return -1;
-  std::lock_guard<std::mutex> lock(ask_state.mutex);
-  if (!ask_state.answered) return 0;
-  if (out != nullptr) *out = ask_state.answer;
+  if (current == nullptr) return -1;
+  std::lock_guard<std::mutex> lock(current->mutex);
+  if (!current->answered) return 0;
+  if (current->made.way != PORTMAP_NONE) {  // held from now on by the frame thread
+    mapping = current->made;
+    current->made = Mapping{};
+  }
+  if (out != nullptr) *out = current->answer;
   return 1;
 }
 
 int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out) {
   KitPortMap result{};
-  if (kit_port_map_start(port, ask) == 0) {
-    wait_for_ask();
-    kit_port_map_poll(&result);
-  }
+  if (kit_port_map_start(port, ask) == 0)
+    while (kit_port_map_poll(&result) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (out != nullptr) *out = result;
   return result.way != PORTMAP_NONE ? 0 : -1;
 }
 
 void kit_port_map_close() {
-  wait_for_ask();
-  ask_state.asked = false;
-  if (mapping.way == PORTMAP_UPNP) {
-    char text_port[16];
-    std::snprintf(text_port, sizeof text_port, "%d", mapping.port);
-    UPNP_DeletePortMapping(mapping.urls.controlURL, mapping.data.first.servicetype, text_port, "UDP", nullptr);
-  } else if (mapping.way == PORTMAP_NATPMP) {
-    close_natpmp(mapping.port, mapping.forced_gateway, mapping.gateway);
+  if (current != nullptr) {
+    std::unique_lock<std::mutex> lock(current->mutex);
+    if (!current->answered) {
+      current->abandoned = true;  // the asking thread takes back whatever it makes
+    } else if (current->made.way != PORTMAP_NONE) {
+      mapping = current->made;  // answered but never read
+      current->made = Mapping{};
+    }
+    lock.unlock();
+    current.reset();
   }
-  if (mapping.has_urls) FreeUPNPUrls(&mapping.urls);
-  mapping = Mapping{};
+  take_back(mapping);
 }
