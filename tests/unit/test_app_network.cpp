@@ -177,6 +177,20 @@ TEST_F(NetworkMenuGame, EscAndRLeaveTheFieldAndOnlyEscOnTheListEndsTheGame) {
   EXPECT_LE(rec::frame(), f + 1);
 }
 
+// The command line keeps its way: hosting on a port another program holds ends the game with 3 and its reason, and
+// no message box waits for a click.
+TEST_F(NetworkMenuGame, TheCommandLinesHostOnATakenPortEndsWithThreeAndNoBox) {
+  const KitLink other = kit_link_host(9200);
+  ASSERT_NE(other.id, -1);
+  write_file("option.ini", "[General]\nFULL_SCREEN=0\n");
+  char arg0[] = "game", arg1[] = "--host", arg2[] = "9200";
+  char* argv[] = {arg0, arg1, arg2};
+  EXPECT_EQ(game_main(3, argv), 3);
+  EXPECT_TRUE(rec::calls_of("message_box").empty());
+  EXPECT_EQ(rec::frame(), 0) << "no frame ran";
+  kit_link_close(other);
+}
+
 TEST_F(NetworkMenuTest, HostingAsksTheRouterWithoutHoldingTheWaitingScreen) {
   settings.OPEN_PORT = 1;
   rec::set_router(PORTMAP_UPNP, "203.0.113.5", "192.168.1.20", 3000);
