@@ -253,6 +253,10 @@ bool start_netplay(const NetplayRequest& request) {
     std::snprintf(netplay.reach[0], sizeof netplay.reach[0],
                   "The router was not asked (OPEN_PORT is 0): forward UDP port %d by hand, or set OPEN_PORT=1.",
                   request.port);
+    char local[64];
+    if (kit_local_address(local, sizeof local) == 0)
+      std::snprintf(netplay.reach[1], sizeof netplay.reach[1], "On the home network a friend types %s:%d", local,
+                    request.port);
   }
   NetConfig config{};
   config.side = request.mode;

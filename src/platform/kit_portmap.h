@@ -35,5 +35,8 @@ int32_t kit_port_map_start(int32_t port, const KitRouterAsk& ask);
 int32_t kit_port_map_poll(KitPortMap* out);
 // kit_port_map_start, then waits for its answer: 0 and `out` filled when a way opened the port, else -1.
 int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out);
+// This machine's IPv4 address on its home network (the first interface that is up and not loopback, private
+// addresses first), dotted into `out`: 0, or -1 and "" when it has none.
+int32_t kit_local_address(char* out, int32_t size);
 // Takes back the forwarding made, if any (an ask still under way is waited for first, at most its waits).
 void kit_port_map_close();

@@ -348,6 +348,21 @@ TEST(SdlPortMap, ClosingBeforeTheAnswerDoesNotWaitAndTheLateMappingIsTakenBack) 
   EXPECT_EQ(asked.back(), "UDP 47005 0 0");
 }
 
+TEST(SdlPortMap, TheHomeAddressIsDottedIPv4AndNeverLoopback) {
+  char local[64];
+  if (kit_local_address(local, sizeof local) != 0) {
+    EXPECT_STREQ(local, "");
+    GTEST_SKIP() << "this machine has no interface up but loopback";
+  }
+  in_addr parsed{};
+  ASSERT_EQ(inet_pton(AF_INET, local, &parsed), 1) << local;
+  EXPECT_NE(ntohl(parsed.s_addr) >> 24, 127u) << local;
+  char tiny[4];
+  EXPECT_EQ(kit_local_address(tiny, sizeof tiny), 0);
+  EXPECT_EQ(std::strlen(tiny), 3u) << "cut to the room given";
+  EXPECT_EQ(kit_local_address(nullptr, 0), -1);
+}
+
 TEST(SdlPortMap, ANamedGatewayThatIsNotAnAddressIsRefusedAtTheStart) {
   EXPECT_EQ(kit_port_map_start(47004, KitRouterAsk{nullptr, "router.lan", 100}), -1);
   EXPECT_EQ(kit_port_map_start(0, KitRouterAsk{nullptr, nullptr, 100}), -1);

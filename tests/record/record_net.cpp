@@ -352,6 +352,12 @@ int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out
   return map.way != PORTMAP_NONE ? 0 : -1;
 }
 
+int32_t kit_local_address(char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return -1;
+  std::snprintf(out, static_cast<size_t>(size), "%s", net.router.local.c_str());
+  return net.router.local.empty() ? -1 : 0;
+}
+
 void kit_port_map_close() {
   rec::note("port_map_close");
   net.router.mapped = 0;

@@ -229,6 +229,18 @@ TEST_F(NetworkMenuTest, HostingAsksTheRouterWithoutHoldingTheWaitingScreen) {
       << last_frame_texts();
 }
 
+TEST_F(NetworkMenuTest, WithoutOpenPortTheHostSaysSoAndShowsItsHomeAddress) {
+  rec::set_router(PORTMAP_UPNP, "203.0.113.5", "192.168.1.20");
+  pick(0);
+  game_frame();
+  const std::string texts = last_frame_texts();
+  EXPECT_TRUE(rec::calls_of("port_map_start").empty());
+  EXPECT_NE(texts.find("The router was not asked (OPEN_PORT is 0): forward UDP port 7655 by hand, or set OPEN_PORT=1."),
+            std::string::npos)
+      << texts;
+  EXPECT_NE(texts.find("On the home network a friend types 192.168.1.20:7655"), std::string::npos) << texts;
+}
+
 TEST_F(NetworkMenuTest, ARouterStillBeingAskedIsClosedWithTheLink) {
   settings.OPEN_PORT = 1;
   rec::set_router(PORTMAP_NONE, "", "192.168.1.20", 1 << 30);

@@ -100,4 +100,8 @@ int32_t kit_port_map_open(int32_t, const KitRouterAsk&, KitPortMap* out) {
   if (out != nullptr) *out = KitPortMap{};
   return -1;
 }
+int32_t kit_local_address(char* out, int32_t size) {
+  if (out != nullptr && size > 0) out[0] = '\0';
+  return -1;
+}
 void kit_port_map_close() {}

@@ -2,6 +2,8 @@
 // address) and NAT-PMP through libnatpmp (the default gateway, or one named) asked at once, each within its wait, on
 // threads of the kit's own so that the frames go on meanwhile; the mapping kept is remembered to be taken back.
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <miniupnpc/miniupnpc.h>
 #include <miniupnpc/upnpcommands.h>
 #include <miniupnpc/upnperrors.h>
@@ -194,6 +196,7 @@ void ask_router(std::shared_ptr<Ask> ask, int32_t port, std::string igd_url, std
     made.gateway = gateway_address;
     opened = true;
   }
+  if (result.local[0] == '\0') kit_local_address(result.local, sizeof result.local);
   if (!opened) {
     result.way = PORTMAP_NONE;
     result.external_port = 0;
@@ -244,6 +247,29 @@ int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out
     while (kit_port_map_poll(&result) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (out != nullptr) *out = result;
   return result.way != PORTMAP_NONE ? 0 : -1;
+}
+
+int32_t kit_local_address(char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return -1;
+  out[0] = '\0';
+  ifaddrs* all = nullptr;
+  if (getifaddrs(&all) != 0) return -1;
+  int32_t best = 0;  // 2: a private address, 1: any other
+  for (const ifaddrs* a = all; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    if ((a->ifa_flags & IFF_UP) == 0 || (a->ifa_flags & IFF_LOOPBACK) != 0) continue;
+    const in_addr at = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr;
+    const uint32_t h = ntohl(at.s_addr);
+    const bool home = (h >> 24) == 10 || (h >> 20) == 0xAC1 || (h >> 16) == 0xC0A8;  // 10/8, 172.16/12, 192.168/16
+    const int32_t rank = home ? 2 : 1;
+    if (rank <= best) continue;
+    char text[INET_ADDRSTRLEN] = "";
+    if (inet_ntop(AF_INET, &at, text, sizeof text) == nullptr) continue;
+    std::snprintf(out, static_cast<size_t>(size), "%s", text);
+    best = rank;
+  }
+  freeifaddrs(all);
+  return best > 0 ? 0 : -1;
 }
 
 void kit_port_map_close() {
