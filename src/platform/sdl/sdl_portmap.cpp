@@ -62,9 +62,10 @@ bool open_upnp(Mapping& made, int32_t port, const char* igd_url, int32_t wait_ms
     found = UPNP_GetIGDFromUrl(igd_url, &made.urls, &made.data, lan, sizeof lan);
   } else {
     int error = 0;
-    // With no device answering, miniupnpc 2.2's search takes about 4 s whatever the wait given: why the ask runs
-    // off the frame thread.
-    UPNPDev* devices = upnpDiscover(wait_ms, nullptr, nullptr, 0, 0, 2, &error);
+    // With no device answering, miniupnpc 2.2's search waits once for each of the four kinds of device it asks for,
+    // never less than a second each (measured: 4 s for 250 to 1000 ms, 8 s for 2000): a second each is its shortest,
+    // and the ask runs off the frame thread for it.
+    UPNPDev* devices = upnpDiscover(std::min(wait_ms, 1000), nullptr, nullptr, 0, 0, 2, &error);
     if (devices == nullptr) return false;
     found = UPNP_GetValidIGD(devices, &made.urls, &made.data, lan, sizeof lan);
     freeUPNPDevlist(devices);
