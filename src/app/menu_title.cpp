@@ -6,6 +6,7 @@
 
 #include "ai/opponent.h"
 #include "app/menu_list.h"
+#include "app/menu_network.h"
 #include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/training.h"
@@ -47,7 +48,7 @@ void draw_title_menu() {
   level[n] = '\0';
   const char* texts[TITLE_ENTRIES] = {"VERSUS",     "RED VS COMPUTER",  "COMPUTER VS BLUE", "COMPUTER VS COMPUTER",
                                       level,        "WATCH LAST MATCH", "REPLAYS",          "TRAINING",
-                                      "OPTIONS",    "QUIT"};
+                                      "OPTIONS",    "NETWORK",          "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
   // Each side's keys as bound, below the list and clear of the title's own texts.
@@ -97,6 +98,10 @@ void run_title_screen() {
     if (title_menu.cursor == EntryOptions) {
       play_bank_sound(SND_DECIDE);
       open_options();
+    }
+    if (title_menu.cursor == EntryNetwork) {
+      play_bank_sound(SND_DECIDE);
+      open_network_menu();
     }
     if (title_menu.cursor == EntryReplays) {
       play_bank_sound(SND_DECIDE);

@@ -4,6 +4,7 @@
 #include "ai/opponent.h"
 #include "app/frame_clock.h"
 #include "app/menu_keys.h"
+#include "app/menu_network.h"
 #include "app/menu_options.h"
 #include "app/menu_pause.h"
 #include "app/menu_replays.h"
@@ -35,6 +36,7 @@ void reset_play_records() {
   reset_title_menu();
   reset_pause_menu();
   reset_replay_list();
+  reset_network_menu();
   reset_match();
   reset_boxers();
   reset_replay();

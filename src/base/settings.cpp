@@ -149,7 +149,7 @@ int32_t read_ini_entry(const char* section, const char* key, const char* path, i
 }
 
 // section, key, missing, field
-const SettingKey SETTING_KEYS[19] = {
+const SettingKey SETTING_KEYS[20] = {
     {"General", "FULL_SCREEN", 0, [](Settings& s) -> int32_t& { return s.FULL_SCREEN; }},
     {"General", "BGM_VOLUME", 0, [](Settings& s) -> int32_t& { return s.BGM_VOLUME; }},
     {"General", "SE_VOLUME", 0, [](Settings& s) -> int32_t& { return s.SE_VOLUME; }},
@@ -169,6 +169,7 @@ const SettingKey SETTING_KEYS[19] = {
     {"Netplay", "INPUT_DELAY", 2, [](Settings& s) -> int32_t& { return s.INPUT_DELAY; }},
     {"Netplay", "MAX_ROLLBACK", 0, [](Settings& s) -> int32_t& { return s.MAX_ROLLBACK; }},
     {"Netplay", "WATCHERS", 0, [](Settings& s) -> int32_t& { return s.WATCHERS; }},
+    {"Netplay", "PORT", 0, [](Settings& s) -> int32_t& { return s.PORT; }},
 };
 
 void read_settings(const char* path) {

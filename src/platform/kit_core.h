@@ -47,6 +47,11 @@ int32_t kit_pump_messages();
 // Fills 256 entries indexed by DirectInput scan code: 1 if the key is down, else 0. Latched: a key that went down
 // since the last call reads as down in this call even if it is already up again.
 void kit_read_keyboard(uint8_t keys[256]);
+// The printable ASCII characters typed since the last call, in the order typed, as the keyboard's layout gives them
+// (a shifted key gives its shifted character): at most `size` - 1 of them and a terminating zero into `out`, their
+// count returned. Others (non-ASCII, control keys) are left out; no more than KIT_TEXT_KEPT are kept between calls.
+int32_t kit_read_text(char* out, int32_t size);
+inline constexpr int32_t KIT_TEXT_KEPT = 64;
 // Number of joypads found. The game reads it once at start-up.
 int32_t kit_joypad_count();
 // A joypad's bit set (pad 1 or 2): 0x01 down, 0x02 left, 0x04 right, 0x08 up, 0x10 << n for button n+1.
