@@ -186,7 +186,7 @@ int32_t reversal(OpponentDecision& d) {
     if (i == 0) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns, CAUTION);
   }
-  return REVERSAL_ACTION[pick(o, worth, 3, d.level.temper)];
+  return REVERSAL_ACTION[pick(o, worth, 3, d.level.reversal_temper)];
 }
 
 // After a punch of ours that met its guard or its body, a frame ahead: follow up, or wait in guard. `habits` are

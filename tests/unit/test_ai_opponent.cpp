@@ -1,13 +1,14 @@
 // The computer opponent: it never answers a punch sooner than its level's reaction floor and its answers spread as
 // its level's reaction times do, it plays its side through the same requests a player has (recorded like a
 // player's), it is determined by its seed alone, its state steps back exactly with the rules, and its picture of its
-// own boxer follows the state rules.
+// own boxer follows the state rules, and a frame behind it does not gamble on a reversal the other side's habits punish.
 #include <cstring>
 
 #include <algorithm>
 #include <set>
 
 #include "ai/opponent.h"
+#include "ai/opponent_choice.h"
 #include "audio/music.h"
 #include "match/snapshot.h"
 #include "rules_fixture.h"
@@ -219,6 +220,38 @@ TEST_F(Opponent_, ItsPictureOfItsOwnBoxerFollowsTheStateRules) {
     ASSERT_EQ(pose.state, b.state) << "frame " << k;
     ASSERT_EQ(pose.state_frame, b.state_frame) << "frame " << k;
     ASSERT_EQ(pose.queued, b.queued_action) << "frame " << k;
+  }
+}
+
+TEST_F(Opponent_, AFrameBehindItSeldomReversesIntoTheJabItHasSeenFollowUp) {
+  // Its guard reaction to the other side's jab ends in two frames; the other side, a frame ahead, has followed its
+  // punches up with a jab half the time and with nothing the other half. Waiting in guard is best there; a jab of
+  // its own is beaten by that jab, so from the middle level up it is no more than a rare mistake.
+  for (int32_t level = OPPONENT_MIDDLE_LEVEL; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    int32_t chosen[3] = {0, 0, 0};  // guard, jab, uppercut
+    const int32_t trials = 2000;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, level, static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+      Opponent& o = opponents[2];
+      const int64_t t = 1000;
+      o.frame = t;
+      o.notes.follow[ActionJab] = 6;
+      o.notes.follow[OPPONENT_CHOICES - 1] = 6;
+      o.view = OpponentView{Jab, t - 37, 0, 5};
+      o.decided_view = 5;  // that jab is settled: only the reversal is left to choose
+      Sight seen{};
+      seen.phase = Fight;
+      seen.round_timer = 1500;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      OpponentDecision d{o, OPPONENT_LEVEL[level], t, seen, OpponentPose{GuardLight, 36, ActionNone}, 1};
+      const int32_t a = opponent_choose(d);
+      ASSERT_TRUE(a == ActionNone || a == ActionJab || a == ActionUppercut) << a;
+      chosen[a == ActionNone ? 0 : a == ActionJab ? 1 : 2] += 1;
+    }
+    EXPECT_GT(chosen[0], chosen[1] + chosen[2]) << "guard should be its usual choice";
+    EXPECT_LT(chosen[1], trials / 10) << "jab reversals into a known jab follow-up";
   }
 }
 
