@@ -121,7 +121,10 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
   if (opponent_is_punch(his.state) && his.state_frame == 0 && was.state == Stance && mine_before.state == Stance) {
     // How long it lets both stand before it leads off.
-    const int32_t stood = (was.state_frame < mine_before.state_frame ? was.state_frame : mine_before.state_frame) + 1;
+    // Both stand through the pause before the bell: only the Fight's frames count.
+    int32_t stood = was.state_frame < mine_before.state_frame ? was.state_frame : mine_before.state_frame;
+    if (before.phase_frame < stood) stood = before.phase_frame;
+    stood += 1;
     n.lead_wait = n.his_leads == 0 ? stood : (3 * n.lead_wait + stood) / 4;
     n.his_leads += 1;
   }

@@ -15,6 +15,9 @@ constexpr int32_t NO_PUNCH = 4;     // our choice of pressing nothing, beside th
 constexpr int32_t C = OPPONENT_CHOICES;  // the other side's choices: four punches, a late punch, none
 constexpr int32_t LATE = 420;       // frames left in the Fight from which a lead is sat on
 constexpr int32_t INITIATIVE = 10;  // worth of staying a frame ahead after a guarded punch, in hit points
+constexpr int32_t FIRST_RISK = 200;  // per mille of quick punches out of a turn above which it does not jab first
+constexpr int32_t SOON_STRUCK = 6;   // frames stood by which a punch queued or thrown soon after would have struck
+constexpr int32_t FIRST_SPAN = 4;    // frames after that in which it may still jab first
 constexpr int32_t CAUTION = 4;      // counts of the worst case added to what it has learnt of reversals (see expected)
 
 // What a reversal of ours (rows: none, jab, uppercut) meets when the other side, a frame ahead, follows its punch
@@ -76,6 +79,17 @@ int32_t early_puncher(const Opponent& o) {
   int32_t late = n.reply[4] + n.follow[4] + n.reply[5] + n.follow[5], all = 0;
   for (int j = 0; j < C; j++) all += n.reply[j] + n.follow[j];
   return all >= 3 ? 1000 * late / all : 0;
+}
+
+// Per mille of the times the other side was free again that it punched at once or within a few frames (queued,
+// or soon); half before it has shown three.
+int32_t soon_share(const int32_t* counts) {
+  int32_t soon = 0, all = 0;
+  for (int j = 0; j < C; j++) {
+    all += counts[j];
+    if (j <= 4) soon += counts[j];
+  }
+  return all >= 3 ? 1000 * soon / all : 500;
 }
 
 // The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet. One
@@ -224,10 +238,18 @@ int32_t lead_off(OpponentDecision& d) {
   if (d.level.learns) rate = rate * (1000 - early_puncher(o)) / 1000;
   // Against one who leads off after standing about as long each time: be first, in the frames before it usually
   // does, so that our jab lands on its guard or on its punch's first frames.
+  // Out of a punch or a reaction of the other side's, a punch it queued or threw soon after is not in sight yet:
+  // where it often does that, wait until such a punch would have struck by now (our boxer still stands: it did not).
+  const bool quiet = o.view.state == Stance ||
+                     soon_share(opponent_is_punch(o.view.state) ? n.follow : n.reply) < FIRST_RISK;
   if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4) {
     const int32_t his_stood = stood_by_now(d);
     const int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
-    const int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
+    int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
+    if (!quiet && from < SOON_STRUCK) {
+      from = SOON_STRUCK;
+      if (to < from + FIRST_SPAN) to = from + FIRST_SPAN;
+    }
     const int32_t first = 1000 / (to - from + 1) > 100 ? 1000 / (to - from + 1) : 100;
     if (stood >= from && stood <= to && rate < first) {
       // Only a jab is quick enough to be safe there.

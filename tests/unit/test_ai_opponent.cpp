@@ -255,6 +255,33 @@ TEST_F(Opponent_, AFrameBehindItSeldomReversesIntoTheJabItHasSeenFollowUp) {
   }
 }
 
+TEST_F(Opponent_, ItTimesTheOtherSidesLeadsFromTheBellNotFromThePauseBeforeIt) {
+  // Both boxers stand through the pause before the bell; the other side leads off 6 frames into the Fight. How long
+  // it waits before a lead is those 6 frames, not the pause with them.
+  for (int32_t level = 2; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    reset_opponents();
+    start_opponent(2, level, 77);
+    Opponent o = opponents[2];
+    Sight sight{};
+    for (int side = 1; side <= 2; side++) sight.start_hp[side] = sight.boxer[side].hp = 1000;
+    const int64_t pause = 180, lead = pause + 6;  // the step the Fight begins on, the step the lead starts on
+    for (int64_t k = 1; k <= lead + 40; k++) {
+      const int64_t step = k - 1;
+      sight.phase = step >= pause ? Fight : Intro;
+      sight.phase_frame = static_cast<int32_t>(step >= pause ? step - pause : step);
+      sight.round_timer = 1800;
+      sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+      sight.boxer[1] = step >= lead ? SeenBoxer{Jab, static_cast<int32_t>(step - lead), 1000}
+                                    : SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+      opponent_decide(o, sight);
+    }
+    EXPECT_EQ(o.notes.his_leads, 1);
+    EXPECT_GE(o.notes.lead_wait, 6);
+    EXPECT_LE(o.notes.lead_wait, 8);
+  }
+}
+
 TEST_F(Opponent_, TheSettingPicksALevelAndAnyOtherValueFallsBackSafely) {
   struct Case { int32_t setting, level; };
   for (const Case c : {Case{0, 3}, Case{-5, 3}, Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{INT32_MAX, 5}})
