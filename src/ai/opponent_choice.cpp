@@ -229,11 +229,12 @@ int32_t lead_off(OpponentDecision& d) {
   Opponent& o = d.o;
   const OpponentNotes& n = o.notes;
   const int32_t lead = late_lead(d);
-  if (lead > 0) return ActionNone;  // the time-up share wins it: only answers and openings
-  int32_t rate = d.level.attack;
+  // Hooks from its guard that we do not meet: be the first to punch, and do not stand still for them.
+  const bool unmet_hooks = n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks;
+  if (lead > 0 && !unmet_hooks) return ActionNone;  // the time-up share wins it: only answers and openings
+  int32_t rate = lead > 0 ? 0 : d.level.attack;
   if (lead < 0) rate *= 2;
-  // Hooks from its guard that we do not meet: be the first to punch.
-  if (n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks) rate *= 2;
+  if (unmet_hooks) rate *= 2;
   // Against one who punches as soon as it is free, leading off walks into its punches: guard and answer instead.
   if (d.level.learns) rate = rate * (1000 - early_puncher(o)) / 1000;
   // Against one who leads off after standing about as long each time: be first, in the frames before it usually
@@ -244,7 +245,8 @@ int32_t lead_off(OpponentDecision& d) {
                      soon_share(opponent_is_punch(o.view.state) ? n.follow : n.reply) < FIRST_RISK;
   if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4) {
     const int32_t his_stood = stood_by_now(d);
-    const int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
+    int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
+    if (d.seen.phase_frame < stood) stood = d.seen.phase_frame;  // both stood through the pause before the bell
     int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
     if (!quiet && from < SOON_STRUCK) {
       from = SOON_STRUCK;

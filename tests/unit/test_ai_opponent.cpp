@@ -282,6 +282,49 @@ TEST_F(Opponent_, ItTimesTheOtherSidesLeadsFromTheBellNotFromThePauseBeforeIt) {
   }
 }
 
+TEST_F(Opponent_, AheadLateInARoundItSitsOnTheLeadUnlessItsGuardIsBeingHooked) {
+  // Both stand, the round nearly over, it ahead on hit points; the other side leads off after about 7 frames. With
+  // the other side's hooks met it stays in guard; with them landing, standing still only feeds them, so it jabs
+  // first in the frames before the hook usually comes.
+  struct Case { int32_t hooks_met; bool jabs; };
+  for (const Case c : {Case{6, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.hooks_met);
+    int32_t jabbed = 0, other = 0;
+    const int32_t trials = 300;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, 4, static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+      Opponent& o = opponents[2];
+      const int64_t began = 1000;  // the step both began to stand on
+      o.notes.his_punches = o.notes.his_hooks = 6;
+      o.notes.his_hooks_met = c.hooks_met;
+      o.notes.his_leads = 4;
+      o.notes.lead_wait = 7;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 1500;
+      seen.round_timer = 200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = 1000;
+      seen.boxer[1].hp = 600;
+      seen.boxer[2].hp = 800;
+      for (int32_t stood = 0; stood <= 5; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[4], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        (a == ActionJab ? jabbed : other) += 1;
+        break;
+      }
+    }
+    EXPECT_EQ(other, 0) << "only a jab is quick enough there";
+    if (c.jabs) EXPECT_GT(jabbed, trials / 2);
+    else EXPECT_EQ(jabbed, 0);
+  }
+}
+
 TEST_F(Opponent_, TheSettingPicksALevelAndAnyOtherValueFallsBackSafely) {
   struct Case { int32_t setting, level; };
   for (const Case c : {Case{0, 3}, Case{-5, 3}, Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{INT32_MAX, 5}})
