@@ -200,7 +200,7 @@ int32_t reversal(OpponentDecision& d) {
     if (i == 0) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns, CAUTION);
   }
-  return REVERSAL_ACTION[pick(o, worth, 3, d.level.reversal_temper)];
+  return REVERSAL_ACTION[pick(o, worth, 3, d.level.exchange_temper)];
 }
 
 // After a punch of ours that met its guard or its body, a frame ahead: follow up, or wait in guard. `habits` are
@@ -208,19 +208,20 @@ int32_t reversal(OpponentDecision& d) {
 int32_t follow_up(OpponentDecision& d, const int32_t* habits) {
   Opponent& o = d.o;
   const bool learns = d.level.learns != 0;
+  const bool hooks_learnt = learns && d.level.learns_hooks != 0;
   const int32_t lead = late_lead(d);
   int32_t worth[5];
   for (int i = 0; i < 5; i++) {
     int32_t row[C];
     for (int j = 0; j < C; j++) row[j] = FOLLOW_WORTH[i][j];
-    if (i == ActionHook) row[C - 1] = worth_our_hook(o, learns);
+    if (i == ActionHook) row[C - 1] = worth_our_hook(o, hooks_learnt);
     if (i == NO_PUNCH) row[ActionHook] = worth_standing_hook(o);
     if (i == NO_PUNCH) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, habits, habits == o.notes.reply ? REPLY_PRIOR : FOLLOW_PRIOR, learns);
   }
   worth[NO_PUNCH] += 40 * lead;  // ahead late: keep it; behind: press
-  if (hooks_answered(o, learns)) worth[ActionHook] = -1000;
-  const int32_t c = pick(o, worth, 5, d.level.temper);
+  if (hooks_answered(o, hooks_learnt)) worth[ActionHook] = -1000;
+  const int32_t c = pick(o, worth, 5, d.level.exchange_temper);
   return c == NO_PUNCH ? ActionNone : c;
 }
 
@@ -260,9 +261,12 @@ int32_t lead_off(OpponentDecision& d) {
     }
   }
   if (!opponent_chance(o, rate)) return ActionNone;
-  if (opponent_chance(o, d.level.blunder)) return opponent_chance(o, 500) ? ActionHook : ActionUppercut;
+  if (opponent_chance(o, d.level.blunder))
+    return opponent_chance(o, d.level.blind_hooks) ? ActionHook : ActionUppercut;
   const bool learns = d.level.learns != 0;
-  const int32_t worth[3] = {15 + INITIATIVE, 5, hooks_answered(o, learns) ? -1000 : worth_our_hook(o, learns)};
+  const bool hooks_learnt = learns && d.level.learns_hooks != 0;
+  const int32_t hook = hooks_answered(o, hooks_learnt) ? -1000 : worth_our_hook(o, hooks_learnt);
+  const int32_t worth[3] = {15 + INITIATIVE, 5, hook};
   return pick(o, worth, 3, d.level.temper);  // jab, straight or hook
 }
 

@@ -1,7 +1,8 @@
 // The computer opponent: it never answers a punch sooner than its level's reaction floor and its answers spread as
 // its level's reaction times do, it plays its side through the same requests a player has (recorded like a
 // player's), it is determined by its seed alone, its state steps back exactly with the rules, and its picture of its
-// own boxer follows the state rules, and a frame behind it does not gamble on a reversal the other side's habits punish.
+// own boxer follows the state rules, and its choices in the exchanges, its leads and its hooks follow what it has
+// learnt of the other side as its level lets them.
 #include <cstring>
 
 #include <algorithm>
@@ -14,6 +15,14 @@
 #include "rules_fixture.h"
 
 namespace {
+
+// A seed far from its neighbours (the opponent's generator steps by a fixed increment, so seeds that are multiples of
+// it would replay one stream from shifted starts).
+uint64_t apart(uint64_t k) {
+  uint64_t z = k * 0xD1B54A32D192ED03ull + 0x8CB92BA72F3D8DD7ull;
+  z = (z ^ (z >> 32)) * 0xDABA0B6D3AD8A4F5ull;
+  return z ^ (z >> 29);
+}
 
 class Opponent_ : public RulesTest {
  protected:
@@ -233,7 +242,7 @@ TEST_F(Opponent_, AFrameBehindItSeldomReversesIntoTheJabItHasSeenFollowUp) {
     const int32_t trials = 2000;
     for (int32_t seed = 1; seed <= trials; seed++) {
       reset_opponents();
-      start_opponent(2, level, static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+      start_opponent(2, level, apart(static_cast<uint64_t>(seed)));
       Opponent& o = opponents[2];
       const int64_t t = 1000;
       o.frame = t;
@@ -293,7 +302,7 @@ TEST_F(Opponent_, AheadLateInARoundItSitsOnTheLeadUnlessItsGuardIsBeingHooked) {
     const int32_t trials = 300;
     for (int32_t seed = 1; seed <= trials; seed++) {
       reset_opponents();
-      start_opponent(2, 4, static_cast<uint64_t>(seed) * 0x9E3779B97F4A7C15ull);
+      start_opponent(2, 4, apart(static_cast<uint64_t>(seed)));
       Opponent& o = opponents[2];
       const int64_t began = 1000;  // the step both began to stand on
       o.notes.his_punches = o.notes.his_hooks = 6;
@@ -322,6 +331,44 @@ TEST_F(Opponent_, AheadLateInARoundItSitsOnTheLeadUnlessItsGuardIsBeingHooked) {
     EXPECT_EQ(other, 0) << "only a jab is quick enough there";
     if (c.jabs) EXPECT_GT(jabbed, trials / 2);
     else EXPECT_EQ(jabbed, 0);
+  }
+}
+
+TEST_F(Opponent_, OnceItsHooksAreMetOnlyTheMiddleKeepsItsFavouriteHook) {
+  // Both stand in guard; the other side has met six of our hooks and let none land. From the novice up each level
+  // stops choosing hooks (the novice still swings a few blind), but for the middle, whose favourite it stays (the
+  // mistake a player learns to punish).
+  for (int32_t level = 2; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    int32_t punches = 0, hooks = 0;
+    for (int32_t seed = 1; seed <= 400; seed++) {
+      reset_opponents();
+      start_opponent(2, level, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      o.notes.hook_answered = 6;
+      const int64_t began = 1000;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 600;
+      seen.round_timer = 1200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      for (int32_t stood = 0; stood < 400; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[level], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        punches += 1;
+        hooks += a == ActionHook;
+        break;
+      }
+    }
+    ASSERT_GT(punches, 300) << "it should lead off now and then";
+    if (level == OPPONENT_MIDDLE_LEVEL) EXPECT_GT(hooks, punches / 10);
+    else if (OPPONENT_LEVEL[level].blunder > 0) EXPECT_LE(hooks, punches / 20) << "more than its blind swings";
+    else EXPECT_EQ(hooks, 0);
   }
 }
 
