@@ -127,6 +127,7 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
     stood += 1;
     n.lead_wait = n.his_leads == 0 ? stood : (3 * n.lead_wait + stood) / 4;
     n.his_leads += 1;
+    if (his.state == Uppercut) n.lead_uppercuts += 1;
   }
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;
   // A hook of ours stopped by anything before or as it lands (an uppercut through it, a quicker punch) was met.
@@ -190,7 +191,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     // now and then from guard and keeps it even when you meet it.
     {"middle", 12, 4, 2, 80, 800, 25, 80, 20, 1, 0, 100, 1000},
     // Quick and patient: meets some hooks, every clear opening, punishes habits.
-    {"skilled", 11, 3, 1, 40, 930, 22, 25, 6, 1, 1, 0, 0},
+    {"skilled", 11, 3, 1, 40, 930, 22, 25, 15, 1, 1, 0, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
     {"champion", 10, 2, 1, 15, 1000, 20, 15, 15, 1, 1, 0, 0},
 };

@@ -244,7 +244,8 @@ int32_t lead_off(OpponentDecision& d) {
   // where it often does that, wait until such a punch would have struck by now (our boxer still stands: it did not).
   const bool quiet = o.view.state == Stance ||
                      soon_share(opponent_is_punch(o.view.state) ? n.follow : n.reply) < FIRST_RISK;
-  if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4) {
+  // An uppercut lead rides through that jab: against one who leads with uppercuts, guard and punish it instead.
+  if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4 && 4 * n.lead_uppercuts < n.his_leads) {
     const int32_t his_stood = stood_by_now(d);
     int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
     if (d.seen.phase_frame < stood) stood = d.seen.phase_frame;  // both stood through the pause before the bell

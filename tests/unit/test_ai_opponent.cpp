@@ -372,6 +372,44 @@ TEST_F(Opponent_, OnceItsHooksAreMetOnlyTheMiddleKeepsItsFavouriteHook) {
   }
 }
 
+TEST_F(Opponent_, ItJabsFirstBeforeTheOtherSidesUsualLeadUnlessThoseLeadsAreUppercuts) {
+  // Both stand; the other side has led off six times after about 7 frames. A jab in the frames before that lands
+  // first on a jab, a straight or a hook, but an uppercut rides through it, so against uppercut leads it waits.
+  struct Case { int32_t lead_uppercuts; bool jabs_first; };
+  for (const Case c : {Case{0, true}, Case{4, false}}) {
+    SCOPED_TRACE(c.lead_uppercuts);
+    int32_t jabbed = 0;
+    const int32_t trials = 300;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, 5, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      const int64_t began = 1000;
+      o.notes.his_leads = o.notes.his_punches = 6;
+      o.notes.lead_wait = 7;
+      o.notes.lead_uppercuts = c.lead_uppercuts;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 600;
+      seen.round_timer = 1200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      for (int32_t stood = 0; stood <= 4; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[5], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        jabbed += a == ActionJab;
+        break;
+      }
+    }
+    if (c.jabs_first) EXPECT_GT(jabbed, trials / 2);
+    else EXPECT_LT(jabbed, trials / 5) << "no more than its ordinary leads";
+  }
+}
+
 TEST_F(Opponent_, TheSettingPicksALevelAndAnyOtherValueFallsBackSafely) {
   struct Case { int32_t setting, level; };
   for (const Case c : {Case{0, 3}, Case{-5, 3}, Case{1, 1}, Case{3, 3}, Case{5, 5}, Case{6, 5}, Case{INT32_MAX, 5}})
