@@ -56,6 +56,7 @@ struct OpponentNotes {
   int32_t his_hooks_met;  // of those, met by an uppercut of ours
   int32_t his_leads;      // punches it started from guard while we both stood
   int32_t lead_wait;      // frames we had both stood before such a punch, a running mean (recent ones weigh more)
+  int32_t lead_uppercuts;  // of those punches, uppercuts
 };
 
 struct Opponent {

@@ -63,7 +63,7 @@ void add_opponent(RuleHash& h, const Opponent& o) {
     h.add(n.follow[i]);
   }
   for (int32_t v : {n.watch, n.watch_left, n.hook_answered, n.hook_landed, n.his_punches, n.his_hooks, n.his_hooks_met,
-                    n.his_leads, n.lead_wait}) h.add(v);
+                    n.his_leads, n.lead_wait, n.lead_uppercuts}) h.add(v);
 }
 
 }  // namespace
