@@ -329,7 +329,8 @@ int32_t run_netplay_frame() {
   poll_router_port();
   if (netplay.message_frames > 0) {
     serve_kept_link();
-    draw_lines(netplay.message, "Back to the title in a moment.");
+    draw_lines(netplay.message, netplay.from_menu != 0 ? "Back to the NETWORK screen in a moment."
+                                                        : "Back to the title in a moment.");
     if (--netplay.message_frames == 0) {
       close_kept_link();
       netplay.active = 0;
