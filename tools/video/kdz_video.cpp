@@ -30,6 +30,7 @@ extern "C" {
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/sdl/sdl_tools.h"
 #include "replay/replay.h"
 #include "encoder.h"
@@ -267,23 +268,17 @@ int main(int argc, char** argv) {
   av_log_set_level(AV_LOG_ERROR);  // the codecs' statistics stay out of the terminal
 
   // The game's start-up, offscreen, with the tool's mixer in place of a sound device.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
   mix_listen(last + 1);
   reset_records();
   settings = wanted;
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(SDLK_SCREEN_W, SDLK_SCREEN_H, 32, 60);
-  kit_set_window_text("KavroDumbraxZELVANO");
-  if (kit_init() == -1) {
+  KitStartup startup;
+  startup.title = "KavroDumbraxZELVANO";
+  startup.offscreen = true;
+  startup.battle_view = true;
+  if (kit_start(startup) == -1) {
     std::fprintf(stderr, "kdz-video: cannot start offscreen drawing (OpenGL 3.3 through EGL is needed)\n");
     return 1;
   }
-  kit_set_always_run(1);
-  kit_select_back_buffer();
-  kit_set_clip_range(1.0f, 100.0f);
-  kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
-  kit_set_lighting(0);
   load_game();
   seed_random(v.seed);
   for (const std::string& f : mix_failed())
