@@ -25,10 +25,12 @@ struct Reader {
     ok = false;
     return false;
   }
-  bool need(size_t n, const char* what) {
-    if (!ok) return false;
-    if (left() < n) return fail(std::string("file ends inside ") + what);
-    return true;
+  // True when n more bytes are there; otherwise the reader fails, naming `what`. The failure is kept out of line, so
+  // the reads below stay small enough to inline.
+  bool need(size_t n, const char* what) { return (ok && left() >= n) || ran_short(what); }
+  [[gnu::noinline]] bool ran_short(const char* what) {
+    if (ok) fail(std::string("file ends inside ") + what);
+    return false;
   }
   // The next n bytes where they lie (null, and the reader failed, when fewer remain).
   const uint8_t* take(size_t n, const char* what) { return need(n, what) ? bytes.take(n) : nullptr; }
