@@ -8,6 +8,8 @@ namespace {
 constexpr uint8_t MARK0 = 'K';
 constexpr uint8_t MARK1 = 'Z';
 constexpr int32_t HEADER = 3;         // mark and kind
+// The largest datagram, Inputs with every frame it may carry, fits the buffer encode_packet is given.
+static_assert(HEADER + 4 + 1 + NET_MAX_INPUTS + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 8 <= NET_PACKET_BYTES);
 
 bool frame_ok(int32_t f) { return f >= 0 && f < NET_MAX_FRAME; }
 bool frame_or_none(int32_t f) { return f == -1 || frame_ok(f); }

@@ -10,6 +10,8 @@ namespace {
 constexpr uint8_t MARK0 = 'K';
 constexpr uint8_t MARK1 = 'W';
 constexpr int32_t HEADER = 3;  // mark and kind
+// The largest datagram, Data with a whole chunk, fits the buffer encode_watch_packet is given.
+static_assert(HEADER + 8 + 4 + 1 + NET_WATCH_CHUNK + 1 + 4 <= NET_WATCH_BYTES);
 
 bool frame_or_none(int32_t f) { return f >= -1 && f < NET_WATCH_FRAMES; }
 
