@@ -3,7 +3,8 @@
 # and every line that runs headless as it stands (kdz-replay, kdz-inspect and kdz-ponytail on the generated boxer,
 # kdz-arena --table) runs and succeeds, in a scratch copy of the layout with a generated replay and boxers. Lines with
 # placeholders (RED, FILE, [options], ~/...) are run with their optional parts left out where that leaves nothing to
-# fill in. Needs no display.
+# fill in. kdz-video's line needs the whole pack (e2e_video_export makes a video) and kdz-dropin's a player's own
+# model, so those two are only asked for --help. Needs no display.
 set -u
 BUILD=${2:?build folder}
 case "$BUILD" in /*) ;; *) BUILD="$PWD/$BUILD" ;; esac
