@@ -296,6 +296,33 @@ TEST_F(Snapshot, AComputerSidesWholeRecordIsHashed) {
   EXPECT_GT(kept, 1000);
 }
 
+// The list names every member of the value once: the members it visits cover the value end to end, with nothing
+// between them but the padding the compiler puts there and the unused [0] of a by-side array (one element of the
+// member's own size before its [1]). A member added to the value without its line is caught.
+TEST(SnapshotList, TheListCoversEveryMemberOfTheValue) {
+  RuleSnapshot s;
+  struct Span { size_t at, size, align; const char* name; };
+  std::vector<Span> spans;
+  visit_rule_records(
+      [&](RuleRecord, const char* name, auto& saved, auto&) {
+        using T = std::remove_reference_t<decltype(saved)>;
+        spans.push_back({size_t(reinterpret_cast<const char*>(&saved) - reinterpret_cast<const char*>(&s)), sizeof(T),
+                         alignof(T), name});
+      },
+      s);
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+  size_t end = 0;
+  for (const Span& m : spans) {
+    const size_t aligned = (end + m.align - 1) / m.align * m.align;
+    const std::string name = m.name;
+    const bool side_array = name == "red" || name.rfind("red_", 0) == 0;  // Red's is [1]
+    EXPECT_EQ(m.at, side_array ? aligned + m.size : aligned) << m.name << ": something unlisted lies before it, or it is visited twice";
+    end = m.at + m.size;
+  }
+  EXPECT_EQ((end + alignof(RuleSnapshot) - 1) / alignof(RuleSnapshot) * alignof(RuleSnapshot), sizeof(RuleSnapshot))
+      << "something unlisted lies after the last member visited";
+}
+
 // A frame stepped again touches nothing outside the rules' value: through rounds, knock-outs and the way back to the
 // title, in a playback and in a recorded versus match with its file open, saving, stepping, restoring and stepping
 // again makes no kit call at all. Attaching motions, the camera, the music and the replay file are the draw's and the
