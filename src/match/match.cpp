@@ -193,3 +193,9 @@ void close_battle() {
   stop_all_music();
   release_replay_file();
 }
+
+const char* phase_name(int32_t phase) {
+  static const char* const NAMES[] = {"Intro", "Fight", "KnockOut", "DoubleKnockOut", "TimeUp", "MatchOver"};
+  static_assert(sizeof NAMES / sizeof NAMES[0] == MatchOver + 1, "a phase without a name");
+  return phase >= 0 && phase <= MatchOver ? NAMES[phase] : "?";
+}

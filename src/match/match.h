@@ -9,6 +9,8 @@
 inline constexpr int32_t ROUND_FRAMES = 1800;
 
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
+// The phase's name as tools and traces print it ("DoubleKnockOut"), "?" for a value that is none.
+const char* phase_name(int32_t phase);
 enum PlayMode : int32_t { Versus = 0, Replay = 1, Demo = 2 };
 
 struct MatchState {
