@@ -102,10 +102,12 @@ void drift_ring(double amount) {
 
 void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
 
-void start_match(PlayMode play_mode) {
-  // The settings' starting hit points are taken once, here; every round of the match starts from them.
-  init_boxer(boxers[1], 1, start_hp(1));
-  init_boxer(boxers[2], 2, start_hp(2));
+void start_match(PlayMode play_mode) { start_match_with_hp(play_mode, start_hp(1), start_hp(2)); }
+
+void start_match_with_hp(PlayMode play_mode, int32_t red_hp, int32_t blue_hp) {
+  // The starting hit points are taken once, here; every round of the match starts from them.
+  init_boxer(boxers[1], 1, red_hp);
+  init_boxer(boxers[2], 2, blue_hp);
   match.phase = Intro;
   match.phase_frame = -1;
   match.round_number = 1;

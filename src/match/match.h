@@ -42,8 +42,10 @@ extern MatchState match;
 
 // Zeroed, as at start-up.
 void reset_match();
-// Starts a new match in a play mode.
+// Starts a new match in a play mode, from the settings' starting hit points.
 void start_match(PlayMode play_mode);
+// Starts a new match from hit points of its own (a network host's, a kept record's); the settings stay as they are.
+void start_match_with_hp(PlayMode play_mode, int32_t red_hp, int32_t blue_hp);
 // One battle frame of the rules with the frame's requests: the replay step, the phase logic, the way out.
 void update_match(const BattleRequests& requests);
 // One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so
