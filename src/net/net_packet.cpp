@@ -1,7 +1,7 @@
 // The netplay datagrams in bytes: a two-byte mark, the kind, then the kind's fields, least significant byte first.
 #include "net/net_packet.h"
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the kind, then the kind's fields, least significant byte first.
 #include "net/net_watch_wire.h"
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 #include "net/net_packet.h"
 
 namespace {

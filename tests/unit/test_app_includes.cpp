@@ -88,6 +88,24 @@ TEST(GameIncludes, FloorsOnlyRunDown) {
   for (const auto& [file, header] : upward) ADD_FAILURE() << file << " includes " << header << " from a floor above";
 }
 
+// The kit and the model runtime under platform/ are the bottom floor: they include no header of the game's folders.
+TEST(GameIncludes, TheKitIncludesNoGameFolder) {
+  const std::filesystem::path platform = KDZ_SOURCE_DIR "/src/platform";
+  const std::regex game_include(R"re(^\s*#\s*include\s*"([a-z_]+)/[^"]+")re");
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform)) {
+    const std::string ext = entry.path().extension().string();
+    if (ext != ".cpp" && ext != ".h") continue;
+    std::ifstream in(entry.path());
+    std::string line;
+    std::smatch m;
+    while (std::getline(in, line))
+      if (std::regex_search(line, m, game_include) && floor_of(m[1]) >= 0)
+        found.push_back(std::filesystem::relative(entry.path(), platform).string() + ": " + line);
+  }
+  for (const std::string& f : found) ADD_FAILURE() << "platform/" << f << " includes a game folder's header";
+}
+
 // The tools reach the SDL kit through its door for tools (sdl_tools.h), never through the kit's internals.
 TEST(GameIncludes, ToolsUseTheSdlKitsDoor) {
   const std::filesystem::path tools = KDZ_SOURCE_DIR "/tools";

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 #include "platform/mmd/pmx.h"
 
 namespace {

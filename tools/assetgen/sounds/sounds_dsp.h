@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 
 namespace snd {
 

@@ -3,7 +3,8 @@
 // Every binary format of ours (the netplay and watching datagrams, the model and motion files, the sound files) is
 // read and written through these two, so the byte order, the bounds and the float bit patterns have one home. A
 // reader that runs short, or a writer that runs out of room, stops touching memory, returns zeros from then on and
-// says so in ok(): a caller checks once at the end, or before trusting a count.
+// says so in ok(): a caller checks once at the end, or before trusting a count. It lies beside the kit's headers, on
+// the bottom floor, because the model and motion readers under platform/ use it as well as the game's folders.
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/bytes.h"
+#include "platform/kit_bytes.h"
 
 namespace {
 
