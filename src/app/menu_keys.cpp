@@ -5,7 +5,6 @@
 #include <string>
 
 #include "app/menu_list.h"
-#include "app/menu_options.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
@@ -40,7 +39,7 @@ void bind(int32_t value) {
   keys_screen.mine |= 1u << row;
   if (out.swapped >= 0) keys_screen.mine |= 1u << out.swapped;
   play_bank_sound(SND_DECIDE);
-  write_player_settings();
+  keys_screen.changed = 1;
 }
 
 // The first key that went down in this frame (lowest scan code), or -1.
@@ -85,7 +84,9 @@ void step_button(int32_t move) {
   bind(button);
 }
 
-void draw_keys_screen() {
+}  // namespace
+
+void draw_keys_screen(int32_t unsaved) {
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
   kit_draw_format(40, 30, 0xFF8080, fonts.font40, "KEYS");
@@ -119,7 +120,7 @@ void draw_keys_screen() {
   if (keys_screen.said[0] != '\0')
     kit_draw_format(40, help + 48, keys_screen.said_bad != 0 ? BAD_COLOUR : SAID_COLOUR, fonts.font16, "%s",
                     keys_screen.said);
-  if (options_screen.unsaved != 0)
+  if (unsaved != 0)
     kit_draw_format(40, help + 70, BAD_COLOUR, fonts.font16,
                     "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
   else if (keys_screen.bad_rows != 0)
@@ -128,7 +129,6 @@ void draw_keys_screen() {
                     static_cast<int>(keys_screen.bad_rows));
 }
 
-}  // namespace
 
 void reset_keys_screen() { keys_screen = KeysScreen{}; }
 
@@ -148,16 +148,15 @@ void open_keys_screen() {
   keys_screen.opening = 1;
 }
 
-void run_keys_screen() {
+int32_t run_keys_screen() {
+  keys_screen.changed = 0;
   if (keys_screen.opening != 0) {
     keys_screen.opening = 0;
-    draw_keys_screen();
-    return;
+    return 0;
   }
   if (keys_screen.waiting != 0) {
     run_waiting();
-    draw_keys_screen();
-    return;
+    return keys_screen.changed;
   }
   const MenuKeys keys = read_menu_keys();
   keys_screen.cursor = move_cursor(keys_screen.cursor, keys.move, ROW_COUNT);
@@ -173,7 +172,7 @@ void run_keys_screen() {
     keys_screen.mine = 0;
     say("EVERY KEY AND BUTTON IS BACK AS IT CAME", false);
     play_bank_sound(SND_DECIDE);
-    write_player_settings();
+    keys_screen.changed = 1;
   } else if (keys.pick != 0) {
     keys_screen.waiting = 1;
     say(is_pad_row(k) && input.pad_count == 0 ? "NO PAD WAS FOUND AT START: LEFT AND RIGHT CHOOSE THE BUTTON" : "",
@@ -181,5 +180,5 @@ void run_keys_screen() {
     if (is_pad_row(k) && input.pad_count == 0) keys_screen.waiting = 0;
     play_bank_sound(SND_CURSOR);
   }
-  draw_keys_screen();
+  return keys_screen.changed;
 }

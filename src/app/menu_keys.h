@@ -18,6 +18,7 @@ struct KeysScreen {
   int32_t said_bad;  // 1 when `said` tells of a refusal (drawn in red)
   int32_t opening;   // 1 on the frame the screen opened: the key that opened it is not read again
   int32_t bad_rows;  // key rows of the player's file that could not be taken (each kept its key; said on stderr)
+  int32_t changed;   // 1 when this frame changed a binding, so the player's file is to be written
 };
 extern KeysScreen keys_screen;
 
@@ -28,5 +29,8 @@ void read_player_bindings(const char* path);
 void open_keys_screen();
 // One frame of the screen: up and down move; Enter (or a pad's Start) on a row waits for the next key (a key row) or
 // pad button (a pad row), Backspace while waiting gives up; left and right step a pad row through the buttons (for a
-// pad without face buttons, or none plugged in yet). Every change is in effect at once and written to player.ini.
-void run_keys_screen();
+// pad without face buttons, or none plugged in yet). Every change is in effect at once; the return is 1 when this frame
+// changed a binding, for the options screen to write player.ini. It draws nothing: draw_keys_screen follows it.
+int32_t run_keys_screen();
+// Draws the screen as it stands; `unsaved` 1 adds that player.ini could not be written.
+void draw_keys_screen(int32_t unsaved);

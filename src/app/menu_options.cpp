@@ -181,6 +181,16 @@ void read_player_settings(const char* path) {
   read_player_bindings(path);
 }
 
+namespace {
+
+// One frame of the keys screen, which the options screen holds: a changed binding is written with the rest.
+void keys_frame() {
+  if (run_keys_screen() != 0) write_player_settings();
+  draw_keys_screen(options_screen.unsaved);
+}
+
+}  // namespace
+
 void open_options() {
   options_screen.on = 1;
   options_screen.cursor = 0;
@@ -188,7 +198,7 @@ void open_options() {
 
 void run_options() {
   if (keys_screen.on != 0) {
-    run_keys_screen();
+    keys_frame();
     return;
   }
   const MenuKeys keys = read_menu_keys();
@@ -209,7 +219,7 @@ void run_options() {
   if (keys.pick != 0 && k == KEYS_ROW) {
     play_bank_sound(SND_DECIDE);
     open_keys_screen();
-    run_keys_screen();  // the keys screen's first frame in place of this one
+    keys_frame();  // the keys screen's first frame in place of this one
     return;
   }
   if (keys.back != 0 || (keys.pick != 0 && k == BACK_ROW)) {
