@@ -120,12 +120,15 @@ void progress(long done, long total, double seconds) {
   std::fflush(stderr);
 }
 
-// Encodes on a thread of its own, so that the next frame is drawn while the last one is encoded. Holds at most two
-// frames waiting; the drawing waits when both are taken.
+// Encodes on a thread of its own, so that the next frames are drawn while the last ones are encoded. The pictures
+// live in a few buffers that go round: the drawing takes a free one, fills it and queues it; the encoder hands it
+// back once encoded. The drawing waits while every buffer is taken.
 struct EncodeQueue {
+  static constexpr int BUFFERS = 3;
   Encoder* encoder = nullptr;
   std::mutex lock;
   std::condition_variable changed;
+  std::vector<std::vector<uint8_t>> free;                                  // pictures ready to be filled
   std::deque<std::pair<std::vector<uint8_t>, std::vector<float>>> frames;  // pictures and their sound, in order
   bool closing = false;   // no more frames will come
   bool failed = false;    // encoding failed; `why` says why
@@ -139,6 +142,7 @@ struct EncodeQueue {
       changed.wait(hold, [this] { return !frames.empty() || closing; });
       if (frames.empty()) return;
       auto frame = std::move(frames.front());
+      frames.pop_front();
       hold.unlock();
       const auto t = std::chrono::steady_clock::now();
       std::string reason;
@@ -149,18 +153,26 @@ struct EncodeQueue {
         failed = true;
         why = reason;
       }
-      frames.pop_front();
+      free.push_back(std::move(frame.first));
       changed.notify_all();
     }
   }
-  void start(Encoder* e) {
+  void start(Encoder* e, size_t picture_bytes) {
     encoder = e;
+    for (int k = 0; k < BUFFERS; k++) free.emplace_back(picture_bytes);
     worker = std::thread([this] { run(); });
   }
-  // False once encoding has failed.
-  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+  // A picture buffer to fill, once one is free.
+  std::vector<uint8_t> take() {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return frames.size() < 2; });
+    changed.wait(hold, [this] { return !free.empty(); });
+    std::vector<uint8_t> picture = std::move(free.back());
+    free.pop_back();
+    return picture;
+  }
+  // Queues a filled picture with its sound. False once encoding has failed.
+  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+    std::lock_guard<std::mutex> hold(lock);
     if (failed) return false;
     frames.emplace_back(std::move(picture), std::move(sound));
     changed.notify_all();
@@ -175,6 +187,37 @@ struct EncodeQueue {
     }
     if (worker.joinable()) worker.join();
     return !failed;
+  }
+};
+
+// Frames whose picture is on its way back from GL, oldest first: each waits in its read slot with its sound.
+struct ReadsInFlight {
+  struct Read {
+    int32_t slot;              // the kit's read slot
+    std::vector<float> sound;  // the frame's sound
+  };
+  std::deque<Read> reads;
+  int32_t next_slot = 0;
+
+  // Starts reading the frame just drawn. False when the kit cannot.
+  bool begin(std::vector<float> sound) {
+    const int32_t slot = next_slot;
+    next_slot = (next_slot + 1) % SDLK_READ_SLOTS;
+    if (!sdlk_read_frame_begin(slot)) return false;
+    reads.push_back(Read{slot, std::move(sound)});
+    return true;
+  }
+  // Takes the oldest frame's picture into a free buffer and queues it for encoding. False when it cannot be read
+  // (`why` says so) or encoding has failed.
+  bool end_oldest(EncodeQueue& queue, std::string* why) {
+    Read read = std::move(reads.front());
+    reads.pop_front();
+    std::vector<uint8_t> picture = queue.take();
+    if (!sdlk_read_frame_end(read.slot, picture.data())) {
+      *why = "cannot read the picture back";
+      return false;
+    }
+    return queue.push(std::move(picture), std::move(read.sound));
   }
 };
 
@@ -317,11 +360,10 @@ int main(int argc, char** argv) {
     kit_end();
     return 3;
   }
-  std::vector<uint8_t> rgba(static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
   std::vector<float> sound;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  double spent[4] = {};  // seconds drawing, reading back, mixing, encoding
+  double spent[4] = {};  // seconds drawing, reading back, mixing, waiting for the encoder
   auto lap = [](Clock::time_point* since) {
     const auto now = Clock::now();
     const double s = std::chrono::duration<double>(now - *since).count();
@@ -330,23 +372,27 @@ int main(int argc, char** argv) {
   };
   bool ok = true;
   EncodeQueue queue;
-  queue.start(encoder);
+  queue.start(encoder, static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
+  // A frame's picture is taken this many frames after it was drawn, so GL finishes it while the next ones are drawn.
+  constexpr size_t READ_LAG = 2;
+  ReadsInFlight reads;
   for (long frame = 1; frame <= last && ok && tool::stop_signal() == 0; frame++) {
     auto t = Clock::now();
     mix_set_frame(frame);
     run_battle_frame();
     const bool keep = frame >= first;
     spent[0] += lap(&t);
-    if (keep && !sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, rgba.data())) {
+    mix_frame(&sound);
+    spent[2] += lap(&t);
+    if (keep && !reads.begin(sound)) {
       why = "cannot read the picture back";
       ok = false;
     }
-    kit_present();
+    sdlk_end_frame_unshown();
     count_frame();
     spent[1] += lap(&t);
-    mix_frame(&sound);
-    spent[2] += lap(&t);
-    if (ok && keep) ok = queue.push(rgba, sound);
+    while (ok && (reads.reads.size() > READ_LAG || (frame == last && !reads.reads.empty())))
+      ok = reads.end_oldest(queue, &why);
     spent[3] += lap(&t);
     const long done = frame - first + 1;
     if (!v.quiet && keep && (done % 25 == 0 || frame == last))
