@@ -363,7 +363,7 @@ int main(int argc, char** argv) {
   std::vector<float> sound;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  double spent[4] = {};  // seconds drawing, reading back, mixing, waiting for the encoder
+  double spent[4] = {};  // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
   auto lap = [](Clock::time_point* since) {
     const auto now = Clock::now();
     const double s = std::chrono::duration<double>(now - *since).count();
@@ -426,9 +426,9 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   const double cpu =
       usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, reading back "
-              "%.2f s, mixing %.2f s, encoding %.2f s beside it, waiting for the encoder %.2f s; processor time of the "
-              "run %.2f s)\n",
+  std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, finishing and "
+              "reading back %.2f s, mixing %.2f s, encoding %.2f s beside it, taking pictures to the encoder %.2f s; "
+              "processor time of the run %.2f s)\n",
               v.out, kept, kept * 0.016, seconds, seconds > 0 ? kept * 0.016 / seconds : 0.0, spent[0], spent[1],
               spent[2], queue.seconds, spent[3], cpu);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
