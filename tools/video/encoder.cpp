@@ -138,7 +138,9 @@ Encoder* open_encoder(const std::string& path, int32_t width, int32_t height, st
   e->video->time_base = AVRational{2, 125};
   e->video->framerate = AVRational{125, 2};
   e->video->gop_size = 125;
-  e->video->thread_count = 2;
+  // One thread, the tool's encoding thread: codec threads of their own would take the processor from the drawing
+  // at its own priority (measured on two cores: the whole run 15% slower with two).
+  e->video->thread_count = 1;
   e->video->color_range = AVCOL_RANGE_MPEG;
   e->video->colorspace = AVCOL_SPC_SMPTE170M;
   e->video->color_primaries = AVCOL_PRI_SMPTE170M;
