@@ -121,9 +121,13 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (his.state == Hook && his.state_frame == 0) n.his_hooks += 1;
   if (opponent_is_punch(his.state) && his.state_frame == 0 && was.state == Stance && mine_before.state == Stance) {
     // How long it lets both stand before it leads off.
-    const int32_t stood = (was.state_frame < mine_before.state_frame ? was.state_frame : mine_before.state_frame) + 1;
+    // Both stand through the pause before the bell: only the Fight's frames count.
+    int32_t stood = was.state_frame < mine_before.state_frame ? was.state_frame : mine_before.state_frame;
+    if (before.phase_frame < stood) stood = before.phase_frame;
+    stood += 1;
     n.lead_wait = n.his_leads == 0 ? stood : (3 * n.lead_wait + stood) / 4;
     n.his_leads += 1;
+    if (his.state == Uppercut) n.lead_uppercuts += 1;
   }
   if (was.state == Hook && his.state == HitByUppercut) n.his_hooks_met += 1;
   // A hook of ours stopped by anything before or as it lands (an uppercut through it, a quicker punch) was met.
@@ -175,19 +179,21 @@ int32_t hook_chance(int32_t level) {
 
 }  // namespace
 
-// name, reaction floor and spread, count error, miss, punish, attack, temper, learns, blunder
+// name, reaction floor and spread, count error, miss, punish, attack, temper, exchange temper, learns, learns hooks,
+// blunder, blind hooks
 const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
-    {"none", 10, 0, 0, 0, 0, 0, 1, 0, 0},
+    {"none", 10, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0},
     // Slow to see, forgets openings, swings blind hooks and uppercuts, never learns.
-    {"beginner", 16, 6, 4, 300, 350, 35, 200, 0, 300},
+    {"beginner", 16, 6, 4, 300, 350, 35, 200, 200, 0, 0, 300, 500},
     // Sees late, takes some openings, learns slowly what you do.
-    {"novice", 14, 5, 3, 150, 600, 30, 100, 1, 50},
-    // A club boxer: meets some hooks, takes most openings, mixes its punches by what works.
-    {"middle", 12, 4, 2, 80, 800, 25, 80, 1, 30},
-    // Quick and patient: meets most hooks, every clear opening, punishes habits.
-    {"skilled", 11, 3, 1, 40, 930, 22, 25, 1, 0},
+    {"novice", 14, 5, 3, 150, 600, 30, 100, 100, 1, 1, 50, 500},
+    // A club boxer: meets few hooks, takes most openings, careful in the exchanges, but loves its hook: throws it
+    // now and then from guard and keeps it even when you meet it.
+    {"middle", 12, 4, 2, 80, 800, 25, 80, 20, 1, 0, 100, 1000},
+    // Quick and patient: meets some hooks, every clear opening, punishes habits.
+    {"skilled", 11, 3, 1, 40, 930, 22, 25, 15, 1, 1, 0, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
-    {"champion", 10, 2, 1, 15, 1000, 20, 15, 1, 0},
+    {"champion", 10, 2, 1, 15, 1000, 20, 15, 15, 1, 1, 0, 0},
 };
 
 bool opponent_is_punch(int32_t state) { return state >= Jab && state <= Uppercut; }

@@ -18,8 +18,12 @@ struct OpponentLevel {
   int32_t punish;         // per mille: takes an opening it has noticed
   int32_t attack;         // per mille a free frame with both boxers in guard: starts a punch of its own
   int32_t temper;         // hit points: how far below the best a choice may be and still be made sometimes
+  int32_t exchange_temper;  // the same for a reversal or a follow-up, a frame behind or ahead, where a wild guess
+                            // costs most
   int32_t learns;         // 1: weighs its choices by what the other side has done in the match
+  int32_t learns_hooks;   // 1: also stops hooking once its hooks are met; 0: keeps its favourite punch regardless
   int32_t blunder;        // per mille of its own punches from guard that are a blind hook or uppercut
+  int32_t blind_hooks;    // per mille of those blind punches that are hooks (the rest uppercuts)
 };
 inline constexpr int32_t OPPONENT_LEVELS = 5;
 inline constexpr int32_t OPPONENT_MIDDLE_LEVEL = 3;

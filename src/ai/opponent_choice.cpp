@@ -15,6 +15,9 @@ constexpr int32_t NO_PUNCH = 4;     // our choice of pressing nothing, beside th
 constexpr int32_t C = OPPONENT_CHOICES;  // the other side's choices: four punches, a late punch, none
 constexpr int32_t LATE = 420;       // frames left in the Fight from which a lead is sat on
 constexpr int32_t INITIATIVE = 10;  // worth of staying a frame ahead after a guarded punch, in hit points
+constexpr int32_t FIRST_RISK = 200;  // per mille of quick punches out of a turn above which it does not jab first
+constexpr int32_t SOON_STRUCK = 6;   // frames stood by which a punch queued or thrown soon after would have struck
+constexpr int32_t FIRST_SPAN = 4;    // frames after that in which it may still jab first
 constexpr int32_t CAUTION = 4;      // counts of the worst case added to what it has learnt of reversals (see expected)
 
 // What a reversal of ours (rows: none, jab, uppercut) meets when the other side, a frame ahead, follows its punch
@@ -76,6 +79,17 @@ int32_t early_puncher(const Opponent& o) {
   int32_t late = n.reply[4] + n.follow[4] + n.reply[5] + n.follow[5], all = 0;
   for (int j = 0; j < C; j++) all += n.reply[j] + n.follow[j];
   return all >= 3 ? 1000 * late / all : 0;
+}
+
+// Per mille of the times the other side was free again that it punched at once or within a few frames (queued,
+// or soon); half before it has shown three.
+int32_t soon_share(const int32_t* counts) {
+  int32_t soon = 0, all = 0;
+  for (int j = 0; j < C; j++) {
+    all += counts[j];
+    if (j <= 4) soon += counts[j];
+  }
+  return all >= 3 ? 1000 * soon / all : 500;
 }
 
 // The worth of a row against the other side's habits as counted, with a prior for what it has not shown yet. One
@@ -186,7 +200,7 @@ int32_t reversal(OpponentDecision& d) {
     if (i == 0) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, o.notes.follow, FOLLOW_PRIOR, learns, CAUTION);
   }
-  return REVERSAL_ACTION[pick(o, worth, 3, d.level.temper)];
+  return REVERSAL_ACTION[pick(o, worth, 3, d.level.exchange_temper)];
 }
 
 // After a punch of ours that met its guard or its body, a frame ahead: follow up, or wait in guard. `habits` are
@@ -194,19 +208,20 @@ int32_t reversal(OpponentDecision& d) {
 int32_t follow_up(OpponentDecision& d, const int32_t* habits) {
   Opponent& o = d.o;
   const bool learns = d.level.learns != 0;
+  const bool hooks_learnt = learns && d.level.learns_hooks != 0;
   const int32_t lead = late_lead(d);
   int32_t worth[5];
   for (int i = 0; i < 5; i++) {
     int32_t row[C];
     for (int j = 0; j < C; j++) row[j] = FOLLOW_WORTH[i][j];
-    if (i == ActionHook) row[C - 1] = worth_our_hook(o, learns);
+    if (i == ActionHook) row[C - 1] = worth_our_hook(o, hooks_learnt);
     if (i == NO_PUNCH) row[ActionHook] = worth_standing_hook(o);
     if (i == NO_PUNCH) row[4] = row[5] = worth_standing_late(o);
     worth[i] = expected(row, habits, habits == o.notes.reply ? REPLY_PRIOR : FOLLOW_PRIOR, learns);
   }
   worth[NO_PUNCH] += 40 * lead;  // ahead late: keep it; behind: press
-  if (hooks_answered(o, learns)) worth[ActionHook] = -1000;
-  const int32_t c = pick(o, worth, 5, d.level.temper);
+  if (hooks_answered(o, hooks_learnt)) worth[ActionHook] = -1000;
+  const int32_t c = pick(o, worth, 5, d.level.exchange_temper);
   return c == NO_PUNCH ? ActionNone : c;
 }
 
@@ -215,19 +230,30 @@ int32_t lead_off(OpponentDecision& d) {
   Opponent& o = d.o;
   const OpponentNotes& n = o.notes;
   const int32_t lead = late_lead(d);
-  if (lead > 0) return ActionNone;  // the time-up share wins it: only answers and openings
-  int32_t rate = d.level.attack;
+  // Hooks from its guard that we do not meet: be the first to punch, and do not stand still for them.
+  const bool unmet_hooks = n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks;
+  if (lead > 0 && !unmet_hooks) return ActionNone;  // the time-up share wins it: only answers and openings
+  int32_t rate = lead > 0 ? 0 : d.level.attack;
   if (lead < 0) rate *= 2;
-  // Hooks from its guard that we do not meet: be the first to punch.
-  if (n.his_hooks >= 3 && 2 * n.his_hooks_met < n.his_hooks) rate *= 2;
+  if (unmet_hooks) rate *= 2;
   // Against one who punches as soon as it is free, leading off walks into its punches: guard and answer instead.
   if (d.level.learns) rate = rate * (1000 - early_puncher(o)) / 1000;
   // Against one who leads off after standing about as long each time: be first, in the frames before it usually
   // does, so that our jab lands on its guard or on its punch's first frames.
-  if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4) {
+  // Out of a punch or a reaction of the other side's, a punch it queued or threw soon after is not in sight yet:
+  // where it often does that, wait until such a punch would have struck by now (our boxer still stands: it did not).
+  const bool quiet = o.view.state == Stance ||
+                     soon_share(opponent_is_punch(o.view.state) ? n.follow : n.reply) < FIRST_RISK;
+  // An uppercut lead rides through that jab: against one who leads with uppercuts, guard and punish it instead.
+  if (d.level.learns && n.his_leads >= 2 && n.lead_wait >= 4 && 4 * n.lead_uppercuts < n.his_leads) {
     const int32_t his_stood = stood_by_now(d);
-    const int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
-    const int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
+    int32_t stood = d.me.state_frame < his_stood ? d.me.state_frame : his_stood;
+    if (d.seen.phase_frame < stood) stood = d.seen.phase_frame;  // both stood through the pause before the bell
+    int32_t from = n.lead_wait / 3 > 1 ? n.lead_wait / 3 : 1, to = n.lead_wait - 3;
+    if (!quiet && from < SOON_STRUCK) {
+      from = SOON_STRUCK;
+      if (to < from + FIRST_SPAN) to = from + FIRST_SPAN;
+    }
     const int32_t first = 1000 / (to - from + 1) > 100 ? 1000 / (to - from + 1) : 100;
     if (stood >= from && stood <= to && rate < first) {
       // Only a jab is quick enough to be safe there.
@@ -236,9 +262,12 @@ int32_t lead_off(OpponentDecision& d) {
     }
   }
   if (!opponent_chance(o, rate)) return ActionNone;
-  if (opponent_chance(o, d.level.blunder)) return opponent_chance(o, 500) ? ActionHook : ActionUppercut;
+  if (opponent_chance(o, d.level.blunder))
+    return opponent_chance(o, d.level.blind_hooks) ? ActionHook : ActionUppercut;
   const bool learns = d.level.learns != 0;
-  const int32_t worth[3] = {15 + INITIATIVE, 5, hooks_answered(o, learns) ? -1000 : worth_our_hook(o, learns)};
+  const bool hooks_learnt = learns && d.level.learns_hooks != 0;
+  const int32_t hook = hooks_answered(o, hooks_learnt) ? -1000 : worth_our_hook(o, hooks_learnt);
+  const int32_t worth[3] = {15 + INITIATIVE, 5, hook};
   return pick(o, worth, 3, d.level.temper);  // jab, straight or hook
 }
 

@@ -3,6 +3,7 @@
 
 #include "app/battle_frame.h"
 #include "app/game_load.h"
+#include "app/menu_network.h"
 #include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/menu_title.h"
@@ -24,8 +25,8 @@ int32_t run_frame_loop(const NetplayRequest* request) {
   if (kit_pump_messages() != -1) {
     for (;;) {
       sample_input();
-      // Esc down in this sample or the last one ends the game before the frame runs.
-      if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0) break;
+      // Esc down in this sample or the last one ends the game before the frame runs (unless a typed field has it).
+      if (input.key_now[KEY_ESCAPE] + 2 * input.key_prev[KEY_ESCAPE] != 0 && !network_menu_takes_escape()) break;
       run_scene();
       if (scene == Title) keep_live_match();  // a match just ended goes to the replay library
       if (title_menu.quit != 0) break;        // QUIT picked on the title menu
@@ -56,6 +57,7 @@ void run_scene() {
     case Title:
       if (replay_list.on != 0) run_replay_list();
       else if (options_screen.on != 0) run_options();
+      else if (network_menu.on != 0) run_network_menu();
       else run_title_screen();
       break;
     case Battle:

@@ -9,6 +9,7 @@
 #include "app/records.h"
 #include "base/settings.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 
 int game_main() { return game_main(0, nullptr); }
 
@@ -23,16 +24,11 @@ int game_main(int argc, char** argv) {
   reset_records();
   read_settings("./option.ini");
   read_player_settings(PLAYER_SETTINGS_PATH);  // the player's own choices over it (only the keys the file holds)
-  kit_set_log(0);
-  if (settings.FULL_SCREEN == 0) kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  kit_set_window_text("KavroDumbraxZELVANO");
-  if (kit_init() == -1) return -1;
-  kit_set_always_run(1);
-  kit_select_back_buffer();  // resets the camera and clip range, so they come after
-  kit_set_clip_range(1.0f, 100.0f);
-  kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
-  kit_set_lighting(0);
+  KitStartup startup;
+  startup.title = "KavroDumbraxZELVANO";
+  startup.windowed = settings.FULL_SCREEN == 0;
+  startup.battle_view = true;
+  if (kit_start(startup) == -1) return -1;
   kit_set_model_physics(settings.MODEL_PHYSICS != 0 ? 1 : 0);
   kit_set_scene_scale(settings.SCENE_SCALE);
   // A network match whose link cannot be opened ends the game with 3 (the reason is printed).

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "ai/opponent.h"
+#include "app/menu_keys.h"
 #include "app/menu_list.h"
 #include "app/menu_title.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
+#include "base/key_bindings.h"
 #include "base/settings.h"
 #include "platform/kit.h"
 #include "replay/library.h"
@@ -49,7 +51,8 @@ const OptionRow ROWS[] = {
     {"REPLAYS KEPT", "REPLAY_KEEP", &Settings::REPLAY_KEEP, 0, 0, LIBRARY_MAX, 10},
 };
 constexpr int32_t ROW_COUNT = static_cast<int32_t>(sizeof ROWS / sizeof ROWS[0]);
-constexpr int32_t BACK_ROW = ROW_COUNT;
+constexpr int32_t KEYS_ROW = ROW_COUNT;      // opens the keys screen
+constexpr int32_t BACK_ROW = ROW_COUNT + 1;
 constexpr uint32_t ROW_COLOUR = 0x8080A0;
 constexpr const char* SCRATCH_PATH = "./player.ini.new";  // written whole, then put in the file's place
 constexpr uint32_t KEYS_COLOUR = 0x909090;
@@ -82,12 +85,11 @@ std::string shown(const OptionRow& row, int32_t value) {
   if (row.high == 1 && row.low == 0) return value != 0 ? "ON" : "OFF";
   if (row.field == &Settings::SCENE_SCALE && value <= 0) return "AUTO";
   if (row.field == &Settings::CPU_LEVEL) return std::to_string(opponent_level_from_setting(value));
-  if (row.field == &Settings::FULL_SCREEN) return value != 0 ? "ON (AFTER A RESTART)" : "OFF";
   return std::to_string(value);
 }
 
-// Writes the rows the player set, and only those, to the player's file: whole into a scratch file, then put in its
-// place, so a full disk or a write that fails leaves the file as it was (the screen says it could not save).
+}  // namespace
+
 void write_player_settings() {
   std::string text = "; your own settings, written by the game's options screen and read after option.ini\n";
   for (const char* section : {"General", "Gameplay"}) {
@@ -96,6 +98,8 @@ void write_player_settings() {
       if ((options_screen.mine >> k & 1u) != 0 && std::string(section_of(ROWS[k])) == section)
         text += std::string(ROWS[k].key) + "=" + std::to_string(value_of(ROWS[k])) + "\n";
   }
+  if (keys_screen.mine != 0)
+    text += std::string("[") + BINDINGS_SECTION + "]\n" + bindings_text(bindings, keys_screen.mine);
   const KitFile file = kit_open_file(SCRATCH_PATH, FILE_WRITE);
   const bool written = file.id != -1 && kit_append_file(file, text.data(), static_cast<int32_t>(text.size())) == 0 &&
                        kit_flush_file(file) == 0;
@@ -104,6 +108,8 @@ void write_player_settings() {
   if (!saved) kit_remove_file(SCRATCH_PATH);
   options_screen.unsaved = saved ? 0 : 1;
 }
+
+namespace {
 
 // What a change does at once, beyond the setting itself.
 void apply(const OptionRow& row) {
@@ -125,6 +131,9 @@ void apply(const OptionRow& row) {
     release_sound_bank();  // the impact's own sounds are in the bank only with IMPACT on
     load_sound_bank();
     play_bank_sound(SND_CURSOR);
+  } else if (row.field == &Settings::FULL_SCREEN) {
+    kit_set_full_screen(settings.FULL_SCREEN != 0 ? 1 : 0);
+    play_bank_sound(SND_CURSOR);
   } else if (row.field == &Settings::CPU_LEVEL) {
     title_menu.level = 0;  // the title's level follows the setting again
   } else {
@@ -136,9 +145,13 @@ void draw_options() {
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
   kit_draw_format(40, 30, 0xFF8080, fonts.font40, "OPTIONS");
-  for (int32_t k = 0; k <= ROW_COUNT; k++) {
+  for (int32_t k = 0; k <= BACK_ROW; k++) {
     const int32_t y = 84 + 28 * k;
     const bool on = k == options_screen.cursor;
+    if (k == KEYS_ROW) {
+      draw_menu_entry(70, y, "KEYS", on, ROW_COLOUR);
+      continue;
+    }
     if (k == BACK_ROW) {
       draw_menu_entry(70, y, "BACK", on, ROW_COLOUR);
       continue;
@@ -147,10 +160,10 @@ void draw_options() {
     std::snprintf(text, sizeof text, "%-18s %s", ROWS[k].label, shown(ROWS[k], value_of(ROWS[k])).c_str());
     draw_menu_entry(70, y, text, on, ROW_COLOUR);
   }
-  kit_draw_format(40, 520, KEYS_COLOUR, fonts.font16, "UP DOWN MOVE   LEFT RIGHT (A D) CHANGE   BACKSPACE BACK");
-  kit_draw_format(40, 542, KEYS_COLOUR, fonts.font16, "KEPT IN PLAYER.INI BESIDE OPTION.INI, WHICH STAYS AS IT IS");
+  kit_draw_format(40, 540, KEYS_COLOUR, fonts.font16, "UP DOWN MOVE   LEFT RIGHT (A D) CHANGE   BACKSPACE BACK");
+  kit_draw_format(40, 560, KEYS_COLOUR, fonts.font16, "KEPT IN PLAYER.INI BESIDE OPTION.INI, WHICH STAYS AS IT IS");
   if (options_screen.unsaved != 0)
-    kit_draw_format(40, 564, 0xFF4040, fonts.font16, "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
+    kit_draw_format(40, 580, 0xFF4040, fonts.font16, "COULD NOT SAVE PLAYER.INI: THE CHANGE HOLDS UNTIL THE GAME ENDS");
 }
 
 }  // namespace
@@ -165,6 +178,7 @@ void read_player_settings(const char* path) {
     value_of(row) = low;
     options_screen.mine |= 1u << k;
   }
+  read_player_bindings(path);
 }
 
 void open_options() {
@@ -173,8 +187,12 @@ void open_options() {
 }
 
 void run_options() {
+  if (keys_screen.on != 0) {
+    run_keys_screen();
+    return;
+  }
   const MenuKeys keys = read_menu_keys();
-  options_screen.cursor = move_cursor(options_screen.cursor, keys.move, ROW_COUNT + 1);
+  options_screen.cursor = move_cursor(options_screen.cursor, keys.move, BACK_ROW + 1);
   const bool left = key_pressed(KEY_LEFT) != 0 || key_pressed(KEY_A) != 0;
   const bool right = key_pressed(KEY_RIGHT) != 0 || key_pressed(KEY_D) != 0;
   const int32_t k = options_screen.cursor;
@@ -187,6 +205,12 @@ void run_options() {
       apply(ROWS[k]);
       write_player_settings();
     }
+  }
+  if (keys.pick != 0 && k == KEYS_ROW) {
+    play_bank_sound(SND_DECIDE);
+    open_keys_screen();
+    run_keys_screen();  // the keys screen's first frame in place of this one
+    return;
   }
   if (keys.back != 0 || (keys.pick != 0 && k == BACK_ROW)) {
     options_screen.on = 0;

@@ -14,8 +14,12 @@ struct OptionsScreen {
 extern OptionsScreen options_screen;
 
 void reset_options_screen();
-// Reads the player's file over the settings option.ini gave: only the keys it holds change.
+// Reads the player's file over the settings option.ini gave (and its key bindings over the defaults): only the keys
+// it holds change.
 void read_player_settings(const char* path);
+// Writes the rows the player set, and only those (the key rows too), to the player's file: whole into a scratch file,
+// then put in its place, so a full disk or a write that fails leaves the file as it was (`unsaved` says so).
+void write_player_settings();
 // Opens the screen with its first row highlighted.
 void open_options();
 // One frame of the screen: up and down move, left and right (arrows, A and D) change the row's value at once and

@@ -7,6 +7,7 @@
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
+#include "base/key_bindings.h"
 #include "match/match.h"
 #include "platform/kit.h"
 #include "view/hud.h"
@@ -18,6 +19,29 @@ namespace {
 constexpr uint32_t PANEL_COLOUR = 0x303048;
 constexpr uint32_t TEXT_COLOUR = 0xE0E0F0;
 constexpr uint32_t KEYS_COLOUR = 0xB0B0C0;
+
+// The keys of the battle paused, as bound: both sides' punches, or in training the player's punches and the keys that
+// set the dummy up and rewind.
+void draw_keys(bool in_training) {
+  const KeyBindings& b = bindings;
+  // In training you are Red, on the first pad when there is one (its keys do nothing then).
+  const int32_t you = in_training && input.pad_count >= 1 ? 0 : 1;
+  kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, you, true).c_str());
+  if (in_training) {
+    const int32_t* dummy = b.key[2];  // the dummy's side's keys set it up
+    kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "SET UP  %s %s FIELD  %s %s CHANGE",
+                    short_key(dummy[BindUppercut]), short_key(dummy[BindStraight]), short_key(dummy[BindHook]),
+                    short_key(dummy[BindJab]));
+    kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "BACKSPACE / PAD BACK  REWIND TWO SECONDS");
+    return;
+  }
+  const KeyBindings d = default_bindings();
+  bool arrows = true;
+  for (int32_t punch = 0; punch < BOUND_PUNCHES; punch++) arrows = arrows && b.key[2][punch] == d.key[2][punch];
+  if (arrows) kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "BLUE  ARROWS: UP  LEFT  DOWN  RIGHT");
+  else kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, 2, true).c_str());
+  kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(b, 0, true).c_str());
+}
 
 // The battle as it stands, silent (its sounds played when the frame first ran), with the menu over it.
 void draw_paused() {
@@ -32,9 +56,7 @@ void draw_paused() {
   const char* texts[PAUSE_ENTRIES] = {"RESUME", "BACK TO TITLE"};
   for (int32_t entry = 0; entry < PAUSE_ENTRIES; entry++)
     draw_menu_entry(310, 240 + 30 * entry, texts[entry], entry == pause_menu.cursor, TEXT_COLOUR);
-  kit_draw_format(210, 320, KEYS_COLOUR, fonts.font16, "RED   W UPPER  A HOOK  S STRAIGHT  D JAB");
-  kit_draw_format(210, 342, KEYS_COLOUR, fonts.font16, "BLUE  ARROWS: UP  LEFT  DOWN  RIGHT");
-  kit_draw_format(210, 364, KEYS_COLOUR, fonts.font16, "PAD   Y UPPER  X HOOK  A STRAIGHT  B JAB");
+  draw_keys(training.on != 0);
   kit_draw_format(210, 396, KEYS_COLOUR, fonts.font16, "P / START RESUME   R TITLE   ESC QUIT");
 }
 

@@ -78,14 +78,8 @@ void watch(const LibraryEntry& e) {
   scene = Battle;
   ReplayRecord record{};
   const std::string record_path = std::string("replay/") + e.name + ".txt";
-  const int32_t settings_hp[3] = {0, settings.PLAYER_HP[1], settings.PLAYER_HP[2]};
-  if (read_replay_record(record_path.c_str(), &record)) {
-    settings.PLAYER_HP[1] = record.hp[1];
-    settings.PLAYER_HP[2] = record.hp[2];
-  }
-  start_match(Replay);  // takes the starting hit points into the boxers for the whole match
-  settings.PLAYER_HP[1] = settings_hp[1];
-  settings.PLAYER_HP[2] = settings_hp[2];
+  if (read_replay_record(record_path.c_str(), &record)) start_match_with_hp(Replay, record.hp[1], record.hp[2]);
+  else start_match(Replay);
   play_random_music();
   start_players(TitleWatchLast);
   title_menu.on_title = 0;

@@ -6,12 +6,14 @@
 
 #include "ai/opponent.h"
 #include "app/menu_list.h"
+#include "app/menu_network.h"
 #include "app/menu_options.h"
 #include "app/menu_replays.h"
 #include "app/training.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/frame_counter.h"
+#include "base/key_bindings.h"
 #include "base/settings.h"
 #include "platform/kit.h"
 
@@ -46,13 +48,13 @@ void draw_title_menu() {
   level[n] = '\0';
   const char* texts[TITLE_ENTRIES] = {"VERSUS",     "RED VS COMPUTER",  "COMPUTER VS BLUE", "COMPUTER VS COMPUTER",
                                       level,        "WATCH LAST MATCH", "REPLAYS",          "TRAINING",
-                                      "OPTIONS",    "QUIT"};
+                                      "OPTIONS",    "NETWORK",          "QUIT"};
   for (int32_t entry = 0; entry < TITLE_ENTRIES; entry++)
     draw_menu_entry(LIST_X, LIST_Y + LIST_STEP * entry, texts[entry], entry == title_menu.cursor, ENTRY_COLOUR);
-  // Each side's keys, below the list and clear of the title's own texts.
-  kit_draw_format(16, 430, KEYS_COLOUR, fonts.font16, "RED   W UPPERCUT  A HOOK  S STRAIGHT  D JAB");
-  kit_draw_format(16, 452, KEYS_COLOUR, fonts.font16, "BLUE  UP UPPERCUT  LEFT HOOK  DOWN STRAIGHT  RIGHT JAB");
-  kit_draw_format(16, 474, KEYS_COLOUR, fonts.font16, "PAD   Y UPPERCUT  X HOOK  A STRAIGHT  B JAB  START PAUSE");
+  // Each side's keys as bound, below the list and clear of the title's own texts.
+  kit_draw_format(16, 430, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(bindings, 1, false).c_str());
+  kit_draw_format(16, 452, KEYS_COLOUR, fonts.font16, "%s", bound_keys_line(bindings, 2, false).c_str());
+  kit_draw_format(16, 474, KEYS_COLOUR, fonts.font16, "%s  START PAUSE", bound_keys_line(bindings, 0, false).c_str());
   kit_draw_format(16, 496, KEYS_COLOUR, fonts.font16, "MENU  UP DOWN (W S) MOVE  ENTER CHOOSE  P PAUSE  R TITLE");
 }
 
@@ -96,6 +98,10 @@ void run_title_screen() {
     if (title_menu.cursor == EntryOptions) {
       play_bank_sound(SND_DECIDE);
       open_options();
+    }
+    if (title_menu.cursor == EntryNetwork) {
+      play_bank_sound(SND_DECIDE);
+      open_network_menu();
     }
     if (title_menu.cursor == EntryReplays) {
       play_bank_sound(SND_DECIDE);

@@ -15,6 +15,7 @@ enum TitleEntry : int32_t {
   EntryReplays,                // the replay library's list
   EntryTraining,               // training against a dummy, with frame data
   EntryOptions,                // the options screen
+  EntryNetwork,                // hosting, joining or watching a network match
   EntryQuit,                   // ends the game
   TITLE_ENTRIES,
 };

@@ -26,7 +26,7 @@ Netplay netplay;
 namespace {
 
 constexpr int32_t MESSAGE_FRAMES = 240;  // the end message stays four seconds
-constexpr int32_t ROUTER_WAIT_MS = 1500; // the longest wait for the router's answer, per way of asking
+constexpr int32_t ROUTER_WAIT_MS = 2000; // the longest wait for the router's answer (both ways are asked at once)
 constexpr uint32_t BLACK = 0x000000;
 
 NetSession session;    // the one network match
@@ -61,6 +61,7 @@ void end_message(const NetSession& s) {
     case EndPeerStalled: std::snprintf(m, n, "The other player's game stopped moving on."); break;
     case EndHostBusy: std::snprintf(m, n, "The host is busy: it already has its player (%s).", netplay.where); break;
     case EndLeftWaiting: std::snprintf(m, n, "You left the match while waiting for the other player."); break;
+    case EndLocalLeft: std::snprintf(m, n, "You stopped waiting for a player (%s).", netplay.where); break;
     default: std::snprintf(m, n, "The network match has ended."); break;
   }
   std::fprintf(stderr, "netplay: %s\n", m);
@@ -94,39 +95,101 @@ void draw_lines(const char* first, const char* second) {
   if (second != nullptr) kit_draw_text(40, 300, BLACK, fonts.font16, second, 0xFFFFFF);
 }
 
-// Asks the router to forward the hosted port and words what a friend should type.
-void open_router_port(int32_t port) {
-  KitPortMap map{};
-  std::fprintf(stderr, "netplay: asking the router to forward UDP port %d ...\n", port);
-  const bool opened = kit_port_map_open(port, nullptr, ROUTER_WAIT_MS, &map) == 0;
+// Words what the router said and what a friend should type (on the command line, or in the menu).
+void word_router_answer(const KitPortMap& map, int32_t port) {
   char code[NET_CODE_CHARS] = "";
   char* first = netplay.reach[0];
   char* second = netplay.reach[1];
   const size_t n = sizeof netplay.reach[0];
-  if (opened && map.external[0] != '\0') {
-    make_join_code(map.external, port, code);
-    std::snprintf(first, n, "The router forwards the port (%s). A friend joins with:",
-                  map.way == PORTMAP_UPNP ? "UPnP" : "NAT-PMP");
-    std::snprintf(second, n, "--join %s:%d   or   --join %s", map.external, port, code);
-  } else if (opened) {
+  const bool menu = netplay.from_menu != 0;
+  second[0] = '\0';
+  if (map.way != PORTMAP_NONE && map.external[0] != '\0' && make_join_code(map.external, port, code)) {
+    const char* way = map.way == PORTMAP_UPNP ? "UPnP" : "NAT-PMP";
+    if (menu) {
+      std::snprintf(first, n, "The router forwards the port (%s). A friend picks NETWORK, JOIN and types:", way);
+      std::snprintf(second, n, "%s:%d   or   %s", map.external, port, code);
+    } else {
+      std::snprintf(first, n, "The router forwards the port (%s). A friend joins with:", way);
+      std::snprintf(second, n, "--join %s:%d   or   --join %s", map.external, port, code);
+    }
+  } else if (map.way != PORTMAP_NONE) {
     std::snprintf(first, n, "The router forwards the port, but did not say its internet address.");
-    std::snprintf(second, n, "A friend joins with --join and this network's internet address, port %d.", port);
+    std::snprintf(second, n, "A friend joins with %s and this network's internet address, port %d.",
+                  menu ? "NETWORK, JOIN" : "--join", port);
   } else {
     std::snprintf(first, n, "The router opened nothing (no UPnP or NAT-PMP answer): forward UDP port %d by hand.",
                   port);
-    if (map.local[0] != '\0') std::snprintf(second, n, "On the home network: --join %s:%d", map.local, port);
+    if (map.local[0] != '\0')
+      std::snprintf(second, n, menu ? "On the home network a friend types %s:%d" : "On the home network: --join %s:%d",
+                    map.local, port);
   }
   std::fprintf(stderr, "netplay: %s %s\n", first, second);
-  netplay.port_mapped = opened ? 1 : 0;
+}
+
+// Asks the router, off the frame thread, to forward the hosted port; the waiting screen says so until it answers.
+void open_router_port(int32_t port) {
+  std::fprintf(stderr, "netplay: asking the router to forward UDP port %d ...\n", port);
+  KitRouterAsk ask{};
+  ask.wait_ms = ROUTER_WAIT_MS;
+  if (kit_port_map_start(port, ask) != 0) return;
+  netplay.port_mapped = 1;  // taken back at the end, answered or not
+  netplay.router_asking = 1;
+  std::snprintf(netplay.reach[0], sizeof netplay.reach[0], "Asking the router to forward UDP port %d ...", port);
+}
+
+// Takes the router's answer once it has come.
+void poll_router_port() {
+  if (netplay.router_asking == 0) return;
+  KitPortMap map{};
+  const int32_t r = kit_port_map_poll(&map);
+  if (r == 0) return;
+  netplay.router_asking = 0;
+  if (r < 0) return;
+  word_router_answer(map, netplay.port);
 }
 
 void close_router_port() {
   if (netplay.port_mapped == 0) return;
   kit_port_map_close();
   netplay.port_mapped = 0;
+  netplay.router_asking = 0;
 }
 
 }  // namespace
+
+bool parse_netplay_target(const char* target, int32_t mode, int32_t port, NetplayRequest& out, char* error,
+                          int32_t error_size) {
+  out = NetplayRequest{};
+  out.port = port;
+  out.mode = mode;
+  char address[NET_CODE_ADDRESS];
+  if (read_join_code(target, address, &out.port)) {
+    std::snprintf(out.host, sizeof out.host, "%s", address);
+    return true;
+  }
+  // An IPv6 address ("2001:db8::7", "[::1]:7655") would be cut at its last colon into a wrong name and port:
+  // the network library speaks IPv4 only, so it is refused with that reason.
+  if (target[0] == '[' || std::strchr(target, ':') != std::strrchr(target, ':')) {
+    std::snprintf(error, static_cast<size_t>(error_size),
+                  "'%s' is an IPv6 address: network matches run over IPv4 only (use the host's IPv4 address or "
+                  "its join code)",
+                  target);
+    return false;
+  }
+  const char* colon = std::strrchr(target, ':');
+  const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
+  if (name_len == 0 || name_len >= sizeof out.host) {
+    std::snprintf(error, static_cast<size_t>(error_size), "bad host '%s'", target);
+    return false;
+  }
+  std::memcpy(out.host, target, name_len);
+  out.host[name_len] = '\0';
+  if (colon != nullptr && !parse_port(colon + 1, &out.port)) {
+    std::snprintf(error, static_cast<size_t>(error_size), "bad port '%s' (1 to 65535)", colon + 1);
+    return false;
+  }
+  return true;
+}
 
 bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error, int32_t error_size) {
   out = NetplayRequest{};
@@ -145,35 +208,10 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
   }
   const bool watch = std::strcmp(a, "--watch") == 0;
   if ((std::strcmp(a, "--join") == 0 || watch) && argc == 3) {
-    out.mode = watch ? 3 : 2;
-    const char* target = argv[2];
-    char address[NET_CODE_ADDRESS];
-    if (read_join_code(target, address, &out.port)) {
-      std::snprintf(out.host, sizeof out.host, "%s", address);
-      return true;
-    }
-    // An IPv6 address ("2001:db8::7", "[::1]:7655") would be cut at its last colon into a wrong name and port:
-    // the network library speaks IPv4 only, so it is refused with that reason.
-    if (target[0] == '[' || std::strchr(target, ':') != std::strrchr(target, ':')) {
-      std::snprintf(error, static_cast<size_t>(error_size),
-                    "'%s' is an IPv6 address: network matches run over IPv4 only (use the host's IPv4 address or "
-                    "its join code)\n%s",
-                    target, usage);
-      return false;
-    }
-    const char* colon = std::strrchr(target, ':');
-    const size_t name_len = colon != nullptr ? static_cast<size_t>(colon - target) : std::strlen(target);
-    if (name_len == 0 || name_len >= sizeof out.host) {
-      std::snprintf(error, static_cast<size_t>(error_size), "bad host '%s'\n%s", target, usage);
-      return false;
-    }
-    std::memcpy(out.host, target, name_len);
-    out.host[name_len] = '\0';
-    if (colon != nullptr && !parse_port(colon + 1, &out.port)) {
-      std::snprintf(error, static_cast<size_t>(error_size), "bad port '%s' (1 to 65535)\n%s", colon + 1, usage);
-      return false;
-    }
-    return true;
+    char reason[300];
+    if (parse_netplay_target(argv[2], watch ? 3 : 2, NET_DEFAULT_PORT, out, reason, sizeof reason)) return true;
+    std::snprintf(error, static_cast<size_t>(error_size), "%s\n%s", reason, usage);
+    return false;
   }
   std::snprintf(error, static_cast<size_t>(error_size), "%s", usage);
   return false;
@@ -182,6 +220,8 @@ bool parse_netplay_args(int argc, char** argv, NetplayRequest& out, char* error,
 bool start_netplay(const NetplayRequest& request) {
   reset_netplay();
   if (request.mode == 0) return true;
+  netplay.from_menu = request.from_menu;
+  netplay.port = request.port;
   KitLink link = NO_LINK;
   if (request.mode == 1) {
     std::snprintf(netplay.where, sizeof netplay.where, "port %d", request.port);
@@ -193,11 +233,12 @@ bool start_netplay(const NetplayRequest& request) {
   if (link.id == -1) {
     // Printed, not shown in a box: a box would wait for a click before the game could end with its failure.
     if (request.mode == 1)
-      std::fprintf(stderr, "netplay: could not host on %s: the port is in use by another program, or no network.\n",
-                   netplay.where);
+      std::snprintf(netplay.message, sizeof netplay.message,
+                    "Could not host on %s: the port is in use by another program, or no network.", netplay.where);
     else
-      std::fprintf(stderr, "netplay: could not %s %s: no such host name, or no network.\n",
-                   request.mode == 3 ? "watch" : "join", netplay.where);
+      std::snprintf(netplay.message, sizeof netplay.message, "Could not %s %s: no such host name, or no network.",
+                    request.mode == 3 ? "watch" : "join", netplay.where);
+    std::fprintf(stderr, "netplay: %s\n", netplay.message);
     return false;
   }
   if (request.mode == 3) {
@@ -206,7 +247,17 @@ bool start_netplay(const NetplayRequest& request) {
     netplay.active = 1;
     return true;
   }
-  if (request.mode == 1 && settings.OPEN_PORT != 0) open_router_port(request.port);
+  if (request.mode == 1 && settings.OPEN_PORT != 0) {
+    open_router_port(request.port);
+  } else if (request.mode == 1 && request.from_menu != 0) {
+    std::snprintf(netplay.reach[0], sizeof netplay.reach[0],
+                  "The router was not asked (OPEN_PORT is 0): forward UDP port %d by hand, or set OPEN_PORT=1.",
+                  request.port);
+    char local[64];
+    if (kit_local_address(local, sizeof local) == 0)
+      std::snprintf(netplay.reach[1], sizeof netplay.reach[1], "On the home network a friend types %s:%d", local,
+                    request.port);
+  }
   NetConfig config{};
   config.side = request.mode;
   config.input_delay = settings.INPUT_DELAY;
@@ -275,9 +326,11 @@ void run_watch_frame() {
 }  // namespace
 
 int32_t run_netplay_frame() {
+  poll_router_port();
   if (netplay.message_frames > 0) {
     serve_kept_link();
-    draw_lines(netplay.message, "Back to the title in a moment.");
+    draw_lines(netplay.message, netplay.from_menu != 0 ? "Back to the NETWORK screen in a moment."
+                                                        : "Back to the title in a moment.");
     if (--netplay.message_frames == 0) {
       close_kept_link();
       netplay.active = 0;
@@ -293,6 +346,8 @@ int32_t run_netplay_frame() {
   }
   uint8_t input = static_cast<uint8_t>(live_requests(1) | live_requests(2));
   if (key_pressed(KEY_R)) input |= NET_LEAVE;
+  // R before anyone has come: nobody to wait for, the session ends here.
+  if (session.phase == NetConnecting && key_pressed(KEY_R) != 0) net_leave(session);
   const int32_t extra_ms = net_tick(session, input, kit_clock_ms());
   // Watchers are served after the players' frame, from what it confirmed; they never hold it.
   net_watch_host_tick(watch_host, session, kit_clock_ms());
@@ -305,7 +360,7 @@ int32_t run_netplay_frame() {
     char line[512];
     if (session.config.side == 1) std::snprintf(line, sizeof line, "Waiting for a player on %s ...", netplay.where);
     else std::snprintf(line, sizeof line, "Joining %s ...", netplay.where);
-    draw_lines(line, "Esc to stop.");
+    draw_lines(line, "R to go back, Esc to end the game.");
     for (int i = 0; i < 2; i++) {
       if (netplay.reach[i][0] == '\0') continue;
       kit_draw_text(40, 340 + 30 * i, BLACK, fonts.font16, netplay.reach[i], 0xFFFFFF);

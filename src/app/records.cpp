@@ -3,6 +3,8 @@
 
 #include "ai/opponent.h"
 #include "app/frame_clock.h"
+#include "app/menu_keys.h"
+#include "app/menu_network.h"
 #include "app/menu_options.h"
 #include "app/menu_pause.h"
 #include "app/menu_replays.h"
@@ -14,6 +16,7 @@
 #include "base/fonts.h"
 #include "base/frame_counter.h"
 #include "base/input.h"
+#include "base/key_bindings.h"
 #include "base/settings.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
@@ -33,6 +36,7 @@ void reset_play_records() {
   reset_title_menu();
   reset_pause_menu();
   reset_replay_list();
+  reset_network_menu();
   reset_match();
   reset_boxers();
   reset_replay();
@@ -50,5 +54,7 @@ void reset_play_records() {
 void reset_records() {
   reset_settings();
   reset_options_screen();  // which settings the player's file holds goes with the settings
+  reset_bindings();        // the keys as they came, and which of them the player's file holds
+  reset_keys_screen();
   reset_play_records();
 }

@@ -7,6 +7,7 @@
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/input.h"
+#include "base/key_bindings.h"
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
@@ -58,12 +59,14 @@ void keep_frame() {
   f.hash = hash_rules();
 }
 
-// The settings row: Up and Down (or a pad's) pick a field, Left and Right change it.
+// The settings row, on the dummy's side's keys as bound (the arrows as they come): its uppercut and straight keys (or a
+// pad's up and down) pick a field, its hook and jab keys (a pad's left and right) change it.
 void read_setup_keys() {
-  const int32_t up = key_pressed(KEY_UP) | pad_went_down(PAD_UP_BIT);
-  const int32_t down = key_pressed(KEY_DOWN) | pad_went_down(PAD_DOWN_BIT);
-  const int32_t left = key_pressed(KEY_LEFT) | pad_went_down(PAD_LEFT_BIT);
-  const int32_t right = key_pressed(KEY_RIGHT) | pad_went_down(PAD_RIGHT_BIT);
+  const int32_t* keys = bindings.key[2];
+  const int32_t up = key_pressed(keys[BindUppercut]) | pad_went_down(PAD_UP_BIT);
+  const int32_t down = key_pressed(keys[BindStraight]) | pad_went_down(PAD_DOWN_BIT);
+  const int32_t left = key_pressed(keys[BindHook]) | pad_went_down(PAD_LEFT_BIT);
+  const int32_t right = key_pressed(keys[BindJab]) | pad_went_down(PAD_RIGHT_BIT);
   if (up != down) {
     const int32_t field = training.field + (up != 0 ? -1 : 1);
     training.field = (field + TRAINING_FIELDS) % TRAINING_FIELDS;

@@ -4,6 +4,7 @@
 
 #include "app/training.h"
 #include "base/fonts.h"
+#include "base/key_bindings.h"
 #include "platform/kit.h"
 
 namespace {
@@ -86,8 +87,10 @@ void draw_row() {
     kit_draw_format(fields[k].x + 56, ROW_Y + 4, on ? HIGHLIGHT : TEXT_COLOUR, fonts.font16, "< %s >",
                     fields[k].value);
   }
+  const int32_t* keys = bindings.key[2];  // the dummy's side's keys set it up
   kit_draw_format(8, ROW_Y + 4 + 22, LABEL_COLOUR, fonts.font16,
-                  "UP DOWN LEFT RIGHT SET UP   BACKSPACE REWIND   P PAUSE   R TITLE");
+                  "%s %s %s %s SET UP   BACKSPACE REWIND   P PAUSE   R TITLE", short_key(keys[BindUppercut]),
+                  short_key(keys[BindStraight]), short_key(keys[BindHook]), short_key(keys[BindJab]));
 }
 
 // The frame, and after a rewind the frame it went back to with the rules' hash then and now, one above the other.

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "base/key_bindings.h"
 #include "base/request.h"
 #include "platform/kit_core.h"
 
@@ -13,9 +14,11 @@ namespace {
 // A side plays on its joypad when at least that many pads were found at start-up; its keys then do nothing.
 bool uses_pad(int side) { return input.pad_count >= side; }
 
-int32_t request(int side, int pad_index, int32_t red_key, int32_t blue_key) {
-  if (uses_pad(side)) return read_pad(side, pad_index);
-  return key_pressed(side == 1 ? red_key : blue_key);
+// A punch of a side as bound: its pad button's two-bit code on a pad, else its key on the frame it goes down.
+int32_t request(int side, BoundPunch punch) {
+  if (side != 1 && side != 2) return 0;
+  if (uses_pad(side)) return read_pad(side, 1 + bindings.button[punch]);
+  return key_pressed(bindings.key[side][punch]);
 }
 
 }  // namespace
@@ -47,15 +50,15 @@ int32_t read_pad(int side, int index) {
   const int pad = side - 1;
   if (index == 0) return input.pad_x[pad];
   if (index == 1) return input.pad_y[pad];
-  if (index < 2 || index > 5) return 0;
+  if (index < 2 || index > 11) return 0;
   const uint32_t bit = 0x10u << (index - 2);
   return 2 * ((input.pad_prev[pad] & bit) != 0 ? 1 : 0) + ((input.pad_now[pad] & bit) != 0 ? 1 : 0);
 }
 
-int32_t read_uppercut(int side) { return request(side, 2, KEY_W, KEY_UP); }
-int32_t read_hook(int side) { return request(side, 5, KEY_A, KEY_LEFT); }
-int32_t read_straight(int side) { return request(side, 4, KEY_S, KEY_DOWN); }
-int32_t read_jab(int side) { return request(side, 3, KEY_D, KEY_RIGHT); }
+int32_t read_uppercut(int side) { return request(side, BindUppercut); }
+int32_t read_hook(int side) { return request(side, BindHook); }
+int32_t read_straight(int side) { return request(side, BindStraight); }
+int32_t read_jab(int side) { return request(side, BindJab); }
 
 uint8_t live_requests(int side) {
   if (!input.active) return 0;

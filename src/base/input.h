@@ -21,10 +21,10 @@ void reset_input();
 void sample_input();
 // 1 if `key` went down in this frame (down now, up in the previous frame), else 0.
 int32_t key_pressed(int32_t key);
-// For a side's joypad: index 0 stick X, 1 stick Y, 2..5 the two-bit code of buttons 1..4 (0 up, 1 pressed,
+// For a side's joypad: index 0 stick X, 1 stick Y, 2..11 the two-bit code of buttons 1..10 (0 up, 1 pressed,
 // 2 released, 3 held). 0 for a side other than 1 or 2.
 int32_t read_pad(int side, int index);
-// Live requests of a side (1 Red, 2 Blue), in every play mode: non-zero for a request.
+// Live requests of a side (1 Red, 2 Blue), in every play mode, through the key bindings: non-zero for a request.
 int32_t read_uppercut(int side);
 int32_t read_hook(int side);
 int32_t read_straight(int side);

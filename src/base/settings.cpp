@@ -10,6 +10,7 @@
 #include "base/settings.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "platform/kit_files.h"
@@ -95,14 +96,18 @@ bool next_line(IniStream& s, char* line, size_t size) {
 
 }  // namespace
 
-int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path) {
-  if (section == nullptr || key == nullptr || path == nullptr) return fallback;
+namespace {
+
+// The trimmed value text of `key` in `[section]` (first occurrence), into `value`; false when the file, section or key
+// is missing.
+bool find_ini_value(const char* section, const char* key, const char* path, std::string& value) {
+  if (section == nullptr || key == nullptr || path == nullptr) return false;
   IniStream stream{kit_open_file(path, FILE_READ), {}, 0, 0, 0};
-  if (stream.file.id == -1) return fallback;
+  if (stream.file.id == -1) return false;
   char line[4096];
   bool in_section = false;
   bool first_line = true;
-  int32_t result = fallback;
+  bool found = false;
   while (next_line(stream, line, sizeof line)) {
     size_t len = std::strlen(line);  // a NUL byte in the line ends it early
     std::string_view s(line, len);
@@ -119,15 +124,32 @@ int32_t read_ini_int(const char* section, const char* key, int32_t fallback, con
     if (!in_section) continue;
     size_t eq = s.find('=');
     if (eq == std::string_view::npos || !same_name(trim(s.substr(0, eq)), key)) continue;
-    result = parse_value(trim(s.substr(eq + 1)), fallback);
+    value = std::string(trim(s.substr(eq + 1)));
+    found = true;
     break;
   }
   kit_close_file(stream.file);
-  return result;
+  return found;
+}
+
+}  // namespace
+
+int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path) {
+  std::string value;
+  if (!find_ini_value(section, key, path, value)) return fallback;
+  return parse_value(value, fallback);
+}
+
+int32_t read_ini_entry(const char* section, const char* key, const char* path, int32_t* value) {
+  std::string text;
+  if (!find_ini_value(section, key, path, text)) return -1;
+  const int32_t read = parse_value(text, 0);
+  if (value != nullptr) *value = read;
+  return read == parse_value(text, 1) ? 1 : 0;
 }
 
 // section, key, missing, field
-const SettingKey SETTING_KEYS[19] = {
+const SettingKey SETTING_KEYS[20] = {
     {"General", "FULL_SCREEN", 0, [](Settings& s) -> int32_t& { return s.FULL_SCREEN; }},
     {"General", "BGM_VOLUME", 0, [](Settings& s) -> int32_t& { return s.BGM_VOLUME; }},
     {"General", "SE_VOLUME", 0, [](Settings& s) -> int32_t& { return s.SE_VOLUME; }},
@@ -147,6 +169,7 @@ const SettingKey SETTING_KEYS[19] = {
     {"Netplay", "INPUT_DELAY", 2, [](Settings& s) -> int32_t& { return s.INPUT_DELAY; }},
     {"Netplay", "MAX_ROLLBACK", 0, [](Settings& s) -> int32_t& { return s.MAX_ROLLBACK; }},
     {"Netplay", "WATCHERS", 0, [](Settings& s) -> int32_t& { return s.WATCHERS; }},
+    {"Netplay", "PORT", 0, [](Settings& s) -> int32_t& { return s.PORT; }},
 };
 
 void read_settings(const char* path) {

@@ -20,6 +20,7 @@ struct Settings {
   int32_t INPUT_DELAY;   // [Netplay] a network match's frames between a key and the frame it acts in
   int32_t MAX_ROLLBACK;  // [Netplay] the most frames a network match runs on with a guess (0: sized from the ping)
   int32_t WATCHERS;      // [Netplay] hosting: games that may watch the match, 0 to 4 (0: none)
+  int32_t PORT;          // [Netplay] the UDP port the title menu hosts on and joins by default (0: 7655)
   int32_t REPLAY_KEEP;   // [General] matches the replay library keeps (0: none, only replay_data.dat)
   int32_t IMPACT;        // [General] non-zero: blows shake the picture, freeze it briefly and burst on counters
 };
@@ -35,11 +36,14 @@ struct SettingKey {
 };
 // Every key the game reads, in the order it reads them. A new setting is a field above and a row here; the README's
 // settings table and the pack's option.ini are held against this list by a test.
-extern const SettingKey SETTING_KEYS[19];
+extern const SettingKey SETTING_KEYS[20];
 
 // Reads one integer: the value of `key` in `[section]` of the INI file at `path`, or `fallback` when the file,
 // section or key is missing or the value does not start with a decimal number (rules in settings.cpp).
 int32_t read_ini_int(const char* section, const char* key, int32_t fallback, const char* path);
+// Whether `key` stands in `[section]` of the file: -1 not there; 1 there with a value that starts with a decimal
+// number, read into `value` (when given) as read_ini_int reads it; 0 there with any other value.
+int32_t read_ini_entry(const char* section, const char* key, const char* path, int32_t* value);
 // The longest settings file read: bytes past this are taken as the end of the file.
 inline constexpr int32_t SETTINGS_MAX_BYTES = 1 << 20;
 

@@ -155,3 +155,18 @@ void take_queued_action(Boxer& boxer, BoxerState fallback_state, Defence fallbac
   boxer.queued_action = ActionNone;
 }
 
+
+const char* boxer_state_name(int32_t state) {
+  static const char* const NAMES[] = {"Stance",        "Jab",           "Straight",     "Hook",
+                                      "Uppercut",      "HitByJab",      "HitByStraight", "HitByHook",
+                                      "HitByUppercut", "State9",        "GuardLight",   "GuardHeavy",
+                                      "DownByJab",     "DownByStraight", "DownByHook",  "DownByUppercut"};
+  static_assert(sizeof NAMES / sizeof NAMES[0] == DownByUppercut + 1, "a state without a name");
+  return state >= 0 && state <= DownByUppercut ? NAMES[state] : "?";
+}
+
+const char* defence_name(int32_t defence) {
+  static const char* const NAMES[] = {"Guard", "Exposed", "CounterExposed", "Recovering", "Staggered", "Invulnerable"};
+  static_assert(sizeof NAMES / sizeof NAMES[0] == Invulnerable + 1, "a defence without a name");
+  return defence >= 0 && defence <= Invulnerable ? NAMES[defence] : "?";
+}

@@ -17,6 +17,10 @@ enum Defence : int32_t {
   DefenceKept = -1,  // a state change that leaves the defence as it is
   Guard = 0, Exposed = 1, CounterExposed = 2, Recovering = 3, Staggered = 4, Invulnerable = 5,
 };
+// The names tools and traces print: a state's ("HitByHook", "State9" for the unused one) and a defence's, "?" for a
+// value that is neither.
+const char* boxer_state_name(int32_t state);
+const char* defence_name(int32_t defence);
 
 // Frames at the end of a hit or guard reaction in which a punch may be queued.
 inline constexpr int32_t REACTION_QUEUE_FRAMES = 8;

@@ -102,10 +102,12 @@ void drift_ring(double amount) {
 
 void reset_match() { std::memset(static_cast<void*>(&match), 0, sizeof match); }
 
-void start_match(PlayMode play_mode) {
-  // The settings' starting hit points are taken once, here; every round of the match starts from them.
-  init_boxer(boxers[1], 1, start_hp(1));
-  init_boxer(boxers[2], 2, start_hp(2));
+void start_match(PlayMode play_mode) { start_match_with_hp(play_mode, start_hp(1), start_hp(2)); }
+
+void start_match_with_hp(PlayMode play_mode, int32_t red_hp, int32_t blue_hp) {
+  // The starting hit points are taken once, here; every round of the match starts from them.
+  init_boxer(boxers[1], 1, red_hp);
+  init_boxer(boxers[2], 2, blue_hp);
   match.phase = Intro;
   match.phase_frame = -1;
   match.round_number = 1;
@@ -192,4 +194,10 @@ void return_to_title() { scene = Title; }
 void close_battle() {
   stop_all_music();
   release_replay_file();
+}
+
+const char* phase_name(int32_t phase) {
+  static const char* const NAMES[] = {"Intro", "Fight", "KnockOut", "DoubleKnockOut", "TimeUp", "MatchOver"};
+  static_assert(sizeof NAMES / sizeof NAMES[0] == MatchOver + 1, "a phase without a name");
+  return phase >= 0 && phase <= MatchOver ? NAMES[phase] : "?";
 }

@@ -9,6 +9,8 @@
 inline constexpr int32_t ROUND_FRAMES = 1800;
 
 enum RoundPhase : int32_t { Intro = 0, Fight = 1, KnockOut = 2, DoubleKnockOut = 3, TimeUp = 4, MatchOver = 5 };
+// The phase's name as tools and traces print it ("DoubleKnockOut"), "?" for a value that is none.
+const char* phase_name(int32_t phase);
 enum PlayMode : int32_t { Versus = 0, Replay = 1, Demo = 2 };
 
 struct MatchState {
@@ -40,8 +42,10 @@ extern MatchState match;
 
 // Zeroed, as at start-up.
 void reset_match();
-// Starts a new match in a play mode.
+// Starts a new match in a play mode, from the settings' starting hit points.
 void start_match(PlayMode play_mode);
+// Starts a new match from hit points of its own (a network host's, a kept record's); the settings stay as they are.
+void start_match_with_hp(PlayMode play_mode, int32_t red_hp, int32_t blue_hp);
 // One battle frame of the rules with the frame's requests: the replay step, the phase logic, the way out.
 void update_match(const BattleRequests& requests);
 // One whole battle step: the rules, then what they drive on screen (the camera's shot and both motions' times), so

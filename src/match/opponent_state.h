@@ -1,8 +1,11 @@
-// The computer opponent's state, as the rules' value saves, restores and hashes it (match/snapshot): its memory of the
-// screen and of its own presses, the changes it has seen, what it has learnt and its own generator. Only the records
-// are here, beside the rules; how it looks and decides is the computer opponent's own (ai/).
+// The computer opponent's state, as the rules' value saves, restores and hashes it (match/snapshot) through the
+// records' field lists: its memory of the screen and of its own presses, the changes it has seen, what it has learnt
+// and its own generator. Only the records are here, beside the rules; how it looks and decides is the computer
+// opponent's own (ai/).
 #pragma once
 #include <cstdint>
+
+#include "base/fields.h"
 
 // What a player can see of a battle on one frame: both boxers' states, how long they have been in them, hit points,
 // the round's timer and the wins. Nothing hidden (queued punches, this frame's requests) is in it.
@@ -11,6 +14,14 @@ struct SeenBoxer {
   int32_t state_frame;  // frames it has been in that state
   int32_t hp;           // hit points (the gauge)
 };
+template <class V, class R>
+  requires fields::Is<R, SeenBoxer>
+constexpr void visit_fields(V&& visit, R& b) {
+  visit("state", b.state);
+  visit("state_frame", b.state_frame);
+  visit("hp", b.hp);
+}
+static_assert(fields::lists_every_field<SeenBoxer>(), "a field of SeenBoxer is missing from its visit_fields");
 
 struct Sight {
   int32_t phase;        // RoundPhase
@@ -20,6 +31,17 @@ struct Sight {
   int32_t start_hp[3];  // starting hit points by side (the full gauge)
   SeenBoxer boxer[3];   // [1] Red, [2] Blue
 };
+template <class V, class R>
+  requires fields::Is<R, Sight>
+constexpr void visit_fields(V&& visit, R& s) {
+  visit("phase", s.phase);
+  visit("phase_frame", s.phase_frame);
+  visit("round_timer", s.round_timer);
+  visit("wins", s.wins);
+  visit("start_hp", s.start_hp);
+  visit("boxer", s.boxer);
+}
+static_assert(fields::lists_every_field<Sight>(), "a field of Sight is missing from its visit_fields");
 
 // Frames of screen and of own presses the opponent remembers (more than the longest reaction).
 inline constexpr int32_t OPPONENT_MEMORY = 64;
@@ -32,6 +54,14 @@ struct OpponentChange {
   int64_t began;    // battle frame of the step that entered it
   int64_t noticed;  // battle frame from which the opponent answers it
 };
+template <class V, class R>
+  requires fields::Is<R, OpponentChange>
+constexpr void visit_fields(V&& visit, R& c) {
+  visit("state", c.state);
+  visit("began", c.began);
+  visit("noticed", c.noticed);
+}
+static_assert(fields::lists_every_field<OpponentChange>(), "a field of OpponentChange is missing from its visit_fields");
 
 // The other boxer as the opponent has taken it in.
 struct OpponentView {
@@ -40,6 +70,15 @@ struct OpponentView {
   int32_t error;   // frames its count of the time since then is off by
   int32_t id;      // number of the change, counted from the match's start
 };
+template <class V, class R>
+  requires fields::Is<R, OpponentView>
+constexpr void visit_fields(V&& visit, R& v) {
+  visit("state", v.state);
+  visit("began", v.began);
+  visit("error", v.error);
+  visit("id", v.id);
+}
+static_assert(fields::lists_every_field<OpponentView>(), "a field of OpponentView is missing from its visit_fields");
 
 // What it has learnt of the other side within the match. Choices are indexed by Action, with [4] for a punch 1 to 4
 // frames after it was free again, [5] for one 5 to 10 frames after, and [6] for none in that time.
@@ -56,7 +95,25 @@ struct OpponentNotes {
   int32_t his_hooks_met;  // of those, met by an uppercut of ours
   int32_t his_leads;      // punches it started from guard while we both stood
   int32_t lead_wait;      // frames we had both stood before such a punch, a running mean (recent ones weigh more)
+  int32_t lead_uppercuts; // of those punches, uppercuts
 };
+template <class V, class R>
+  requires fields::Is<R, OpponentNotes>
+constexpr void visit_fields(V&& visit, R& n) {
+  visit("reply", n.reply);
+  visit("follow", n.follow);
+  visit("watch", n.watch);
+  visit("watch_left", n.watch_left);
+  visit("hook_answered", n.hook_answered);
+  visit("hook_landed", n.hook_landed);
+  visit("his_punches", n.his_punches);
+  visit("his_hooks", n.his_hooks);
+  visit("his_hooks_met", n.his_hooks_met);
+  visit("his_leads", n.his_leads);
+  visit("lead_wait", n.lead_wait);
+  visit("lead_uppercuts", n.lead_uppercuts);
+}
+static_assert(fields::lists_every_field<OpponentNotes>(), "a field of OpponentNotes is missing from its visit_fields");
 
 struct Opponent {
   int32_t side;                             // 1 Red, 2 Blue; 0 when the computer plays no side
@@ -75,6 +132,26 @@ struct Opponent {
   OpponentNotes notes;                      // what it has learnt
   int32_t hook_guess;                       // per mille: its chance of meeting a hook it sees from guard in time
 };
+template <class V, class R>
+  requires fields::Is<R, Opponent>
+constexpr void visit_fields(V&& visit, R& o) {
+  visit("side", o.side);
+  visit("level", o.level);
+  visit("random", o.random);
+  visit("frame", o.frame);
+  visit("seen", o.seen);
+  visit("pressed", o.pressed);
+  visit("pending", o.pending);
+  visit("pending_count", o.pending_count);
+  visit("view", o.view);
+  visit("changes", o.changes);
+  visit("decided_view", o.decided_view);
+  visit("decided_turn", o.decided_turn);
+  visit("decided_free", o.decided_free);
+  visit("notes", o.notes);
+  visit("hook_guess", o.hook_guess);
+}
+static_assert(fields::lists_every_field<Opponent>(), "a field of Opponent is missing from its visit_fields");
 // The opponents by side: [1] Red, [2] Blue ([0] is not used).
 extern Opponent opponents[3];
 // 1 when the computer plays the side.

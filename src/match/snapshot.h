@@ -33,7 +33,9 @@ struct RuleSnapshot {
 
 // How a record takes part. Hashed records are the rules themselves: equal on every machine that plays the same
 // requests, whatever its settings and assets. Kept records are saved and restored with them but not hashed: the
-// camera follows MOVE_CAMERA and the motions' lengths come from the models, both a player's own choice.
+// camera follows MOVE_CAMERA and the motions' lengths come from the models, both a player's own choice. A computer
+// opponent is hashed while it plays its side (its next requests follow from it) and kept otherwise, so a match
+// between players hashes as it always has.
 enum class RuleRecord { Hashed, Kept };
 
 // The one list of the value's records: visit(kind, name, saved, live) for each, `saved` the snapshot's member and
@@ -55,16 +57,14 @@ void visit_rule_records(Visit&& visit, S& s) {
   visit(Kept, "camera_shot", s.camera_shot, camera_shot);
   visit(Kept, "red_motion", s.motions[1], boxer_motions[1]);
   visit(Kept, "blue_motion", s.motions[2], boxer_motions[2]);
-  // The opponents have no field list yet: hash_rules adds them by hand while the computer plays a side.
-  visit(Kept, "red_opponent", s.opponents[1], opponents[1]);
-  visit(Kept, "blue_opponent", s.opponents[2], opponents[2]);
+  visit(computer_plays(1) ? Hashed : Kept, "red_opponent", s.opponents[1], opponents[1]);
+  visit(computer_plays(2) ? Hashed : Kept, "blue_opponent", s.opponents[2], opponents[2]);
 }
 
 void save_rules(RuleSnapshot& out);
 void restore_rules(const RuleSnapshot& in);
-// A 64-bit FNV-1a hash of the hashed records, taken number by number in a fixed byte order, and of a computer
-// opponent's memory and generator where one plays, so equal rules give equal hashes on every machine that runs the
-// same build.
+// A 64-bit FNV-1a hash of the hashed records, taken number by number in a fixed byte order, so equal rules give equal
+// hashes on every machine that runs the same build.
 uint64_t hash_rules();
 
 // Calls leaf(name, value) for every number of the hashed records, named "record.field" ("red.hp", "match.phase").
@@ -73,8 +73,7 @@ void for_each_rule_field(Leaf&& leaf) {
   RuleSnapshot unused;
   visit_rule_records(
       [&leaf](RuleRecord kind, const char* name, auto&, auto& live) {
-        if constexpr (fields::Walkable<decltype(live)>)
-          if (kind == RuleRecord::Hashed) fields::for_each_named_leaf(leaf, name, live);
+        if (kind == RuleRecord::Hashed) fields::for_each_named_leaf(leaf, name, live);
       },
       unused);
 }

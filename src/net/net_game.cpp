@@ -2,7 +2,6 @@
 #include "net/net_game.h"
 
 #include "base/request.h"
-#include "base/settings.h"
 #include "match/match.h"
 #include "match/snapshot.h"
 #include "match/title.h"
@@ -11,10 +10,8 @@
 namespace {
 
 void begin(void*, const int32_t hp[3]) {
-  settings.PLAYER_HP[1] = hp[1];
-  settings.PLAYER_HP[2] = hp[2];
   scene = Battle;
-  start_match(Versus);
+  start_match_with_hp(Versus, hp[1], hp[2]);
   // The session writes the record itself, frame by frame as each is confirmed, so nothing predicted reaches it.
   release_replay_file();
 }
@@ -34,13 +31,10 @@ uint64_t hash(void*) { return hash_rules(); }
 uint64_t rules_fingerprint() {
   RuleSnapshot kept;
   save_rules(kept);
-  const Settings kept_settings = settings;
   const KitFile kept_file = replay_file;
   replay_file = NO_FILE;
-  settings.PLAYER_HP[1] = 90;
-  settings.PLAYER_HP[2] = 110;
   scene = Battle;
-  start_match(Versus);
+  start_match_with_hp(Versus, 90, 110);
   uint64_t h = 0;
   uint32_t dice = 12345u;
   for (int32_t f = 0; f < 4000 && scene == Battle; f++) {
@@ -51,7 +45,6 @@ uint64_t rules_fingerprint() {
     if (f % 32 == 0) h = h * 31u + hash_rules();
   }
   replay_file = kept_file;
-  settings = kept_settings;
   restore_rules(kept);
   return h;
 }

@@ -1,51 +1,15 @@
 // The netplay datagrams in bytes: a two-byte mark, the kind, then the kind's fields, least significant byte first.
 #include "net/net_packet.h"
 
-#include <cstring>
+#include "base/bytes.h"
 
 namespace {
 
 constexpr uint8_t MARK0 = 'K';
 constexpr uint8_t MARK1 = 'Z';
 constexpr int32_t HEADER = 3;         // mark and kind
-
-struct Writer {
-  uint8_t* out;
-  int32_t at = 0;
-  void u8(uint8_t v) { out[at++] = v; }
-  void u32(uint32_t v) {
-    for (int i = 0; i < 4; i++) u8(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void u64(uint64_t v) {
-    for (int i = 0; i < 8; i++) u8(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-};
-
-struct Reader {
-  const uint8_t* in;
-  int32_t size;
-  int32_t at = 0;
-  bool ok = true;
-  uint8_t u8() {
-    if (at >= size) {
-      ok = false;
-      return 0;
-    }
-    return in[at++];
-  }
-  uint32_t u32() {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; i++) v |= static_cast<uint32_t>(u8()) << (8 * i);
-    return v;
-  }
-  uint64_t u64() {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v |= static_cast<uint64_t>(u8()) << (8 * i);
-    return v;
-  }
-  int32_t i32() { return static_cast<int32_t>(u32()); }
-};
+// The largest datagram, Inputs with every frame it may carry, fits the buffer encode_packet is given.
+static_assert(HEADER + 4 + 1 + NET_MAX_INPUTS + 4 + 4 + 4 + 8 + 4 + 4 + 4 + 8 <= NET_PACKET_BYTES);
 
 bool frame_ok(int32_t f) { return f >= 0 && f < NET_MAX_FRAME; }
 bool frame_or_none(int32_t f) { return f == -1 || frame_ok(f); }
@@ -53,7 +17,7 @@ bool frame_or_none(int32_t f) { return f == -1 || frame_ok(f); }
 }  // namespace
 
 int32_t encode_packet(const NetPacket& p, uint8_t* out) {
-  Writer w{out};
+  ByteWriter w(out, NET_PACKET_BYTES);
   w.u8(MARK0);
   w.u8(MARK1);
   w.u8(p.kind);
@@ -91,13 +55,13 @@ int32_t encode_packet(const NetPacket& p, uint8_t* out) {
       w.u64(p.token);
       break;
   }
-  return w.at;
+  return w.ok() ? static_cast<int32_t>(w.size()) : 0;
 }
 
 bool decode_packet(const uint8_t* bytes, int32_t size, NetPacket& out) {
   out = NetPacket{};
   if (bytes == nullptr || size < HEADER || size > NET_PACKET_BYTES) return false;
-  Reader r{bytes, size};
+  ByteReader r(bytes, static_cast<size_t>(size));
   if (r.u8() != MARK0 || r.u8() != MARK1) return false;
   const uint8_t kind = r.u8();
   switch (kind) {
@@ -144,7 +108,7 @@ bool decode_packet(const uint8_t* bytes, int32_t size, NetPacket& out) {
       return false;
   }
   // Every byte read, none short, none left over.
-  if (!r.ok || r.at != size) return false;
+  if (!r.done()) return false;
   out.kind = static_cast<NetKind>(kind);
   return true;
 }

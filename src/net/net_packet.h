@@ -43,7 +43,7 @@ struct NetPacket {
                            // not the peer's
 };
 
-// Writes a packet into `out` (at least NET_PACKET_BYTES): its size.
+// Writes a packet into `out` (NET_PACKET_BYTES of room): its size, which every packet of the game fits.
 int32_t encode_packet(const NetPacket& packet, uint8_t* out);
 // Reads a datagram: true and `out` filled only when its size, kind and every field are as the game writes them.
 bool decode_packet(const uint8_t* bytes, int32_t size, NetPacket& out);

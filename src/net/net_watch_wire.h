@@ -39,7 +39,7 @@ struct NetWatchPacket {
   uint8_t knows_end;       // Ack: 1 once the watcher has been told where the record ends
 };
 
-// Writes a packet into `out` (at least NET_WATCH_BYTES): its size.
+// Writes a packet into `out` (NET_WATCH_BYTES of room): its size, which every packet of the game fits.
 int32_t encode_watch_packet(const NetWatchPacket& packet, uint8_t* out);
 // Reads a datagram: true and `out` filled only when its size, kind and every field are as the game writes them.
 bool decode_watch_packet(const uint8_t* bytes, int32_t size, NetWatchPacket& out);

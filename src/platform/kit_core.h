@@ -35,6 +35,10 @@ int32_t kit_clock_ms();
 void kit_wait_ms(int32_t ms);
 // Sleeps about `ms` milliseconds, giving the core away; may overshoot by a millisecond or so.
 void kit_sleep_ms(int32_t ms);
+// Switches a started game's window to full screen (1: the whole screen, the picture kept at the drawing area's
+// proportions with black bars beside or above it) or back to a window of the drawing area's size (0), in place: the
+// game goes on, nothing is loaded again. Before kit_init it does what kit_set_windowed(!on) does.
+void kit_set_full_screen(int32_t on);
 // Handles pending window events. -1 once the window has been shut or the program told to end, otherwise 0.
 int32_t kit_pump_messages();
 
@@ -43,6 +47,11 @@ int32_t kit_pump_messages();
 // Fills 256 entries indexed by DirectInput scan code: 1 if the key is down, else 0. Latched: a key that went down
 // since the last call reads as down in this call even if it is already up again.
 void kit_read_keyboard(uint8_t keys[256]);
+// The printable ASCII characters typed since the last call, in the order typed, as the keyboard's layout gives them
+// (a shifted key gives its shifted character): at most `size` - 1 of them and a terminating zero into `out`, their
+// count returned. Others (non-ASCII, control keys) are left out; no more than KIT_TEXT_KEPT are kept between calls.
+int32_t kit_read_text(char* out, int32_t size);
+inline constexpr int32_t KIT_TEXT_KEPT = 64;
 // Number of joypads found. The game reads it once at start-up.
 int32_t kit_joypad_count();
 // A joypad's bit set (pad 1 or 2): 0x01 down, 0x02 left, 0x04 right, 0x08 up, 0x10 << n for button n+1.

@@ -24,6 +24,7 @@
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "replay/history.h"
 #include "replay/replay.h"
 #include "view/camera.h"
@@ -56,15 +57,12 @@ bool set_up() {
   if (mkdtemp(pattern) == nullptr || chdir(pattern) != 0) return false;
   work_dir = pattern;
   std::system(("mkdir -p font/FAMania effect && cp '" + font_file + "' font/FAMania/FAMania2.6.TTF").c_str());
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  kit_set_window_text("bench");
-  if (kit_init() != 0) return false;
-  kit_select_back_buffer();
-  kit_set_clip_range(1.0f, 100.0f);
+  KitStartup startup;
+  startup.title = "bench";
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  startup.battle_view = true;
+  if (kit_start(startup) != 0) return false;
   if (!write_sheet(sparks::hit_sheet(), "effect/hit.png") || !write_sheet(sparks::guard_sheet(), "effect/guard.png"))
     return false;
   if (kit_add_private_font(FONT_PATH) <= 0) std::fprintf(stderr, "font %s not registered\n", font_file.c_str());

@@ -15,6 +15,7 @@
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/mmd/pose.h"
 #include "platform/sdl/sdl_internal.h"
 
@@ -93,16 +94,13 @@ double process_cpu_ms() {
 // game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
 // includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
 void battle_frame_figures(const std::string& working_folder, const char* label) {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  if (kit_init() != 0) {
+  KitStartup startup;
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  if (kit_start(startup) != 0) {
     std::printf("battle frame: the kit could not start offscreen; skipped\n");
     return;
   }
-  kit_select_back_buffer();
   if (chdir(working_folder.c_str()) != 0) return;
   load_boxer_models();
   for (int side = 1; side <= 2; ++side) {

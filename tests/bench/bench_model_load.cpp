@@ -11,6 +11,7 @@
 
 #include "bench_model_data.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/mmd/pose.h"
 #include "platform/mmd/model_files.h"
 
@@ -79,16 +80,13 @@ BENCHMARK(BM_AssimpModelOnly)->Unit(benchmark::kMillisecond);
 // The kit's whole load (the above plus buffers, bone texture and textures) under the offscreen driver. Loaded
 // models are kept until the kit ends, so this runs a fixed few times and prints its own figures.
 void kit_load_figures() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  if (kit_init() != 0) {
+  KitStartup startup;
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  if (kit_start(startup) != 0) {
     std::printf("kit_load_model: the kit could not start offscreen; skipped\n");
     return;
   }
-  kit_select_back_buffer();
   constexpr int RUNS = 5;
   double best = 1e9, total = 0;
   for (int i = 0; i < RUNS; ++i) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "ai/opponent.h"
 #include "app/records.h"
 #include "base/request.h"
 #include "base/settings.h"
@@ -38,14 +39,16 @@ uint8_t busy_byte(uint32_t& seed) {
   return byte;
 }
 
-// Restore the state of 8 frames ago and step the 8 frames again, as a rollback does (a save and a hash per frame).
-void bench_rollback() {
+// Restore the state of 8 frames ago and step the 8 frames again, as a rollback does (a save and a hash per frame);
+// with `computer`, the computer plays Blue, so its records are in every hash.
+void bench_rollback(bool computer) {
   reset_records();
   rec::reset();
   settings.PLAYER_HP[1] = 1000;
   settings.PLAYER_HP[2] = 1000;
   scene = Battle;
   start_match(Versus);
+  if (computer) start_opponent(2, OPPONENT_LEVELS, 5);
   uint32_t seed = 7;
   std::vector<double> us;
   RuleSnapshot states[9];
@@ -65,8 +68,8 @@ void bench_rollback() {
     }
     us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
   }
-  std::printf("restore + re-step 8 frames: median %.1f us, p99 %.1f us, max %.1f us over %zu rollbacks\n",
-              percentile(us, 0.5), percentile(us, 0.99), percentile(us, 1.0), us.size());
+  std::printf("restore + re-step 8 frames%s: median %.1f us, p99 %.1f us, max %.1f us over %zu rollbacks\n",
+              computer ? " (the computer plays Blue)" : "", percentile(us, 0.5), percentile(us, 0.99), percentile(us, 1.0), us.size());
 }
 
 struct Peer {
@@ -179,7 +182,8 @@ void bench_match(const LinkRow& row, bool hostile, uint32_t seed) {
 }  // namespace
 
 int main() {
-  bench_rollback();
+  bench_rollback(false);
+  bench_rollback(true);
   const LinkRow rows[] = {
       {"LAN (1 ms)", {1, 0, 0, 0, 0}, 0},
       {"100 ms rt, 5% loss", {50, 10, 5, 1, 0}, 0},

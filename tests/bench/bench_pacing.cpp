@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 
 namespace {
 
@@ -82,16 +83,14 @@ void print(const char* name, const Figures& f) {
 }  // namespace
 
 int main() {
-  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY")) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  kit_set_window_text("bench_pacing");
-  if (kit_init() != 0) {
+  KitStartup startup;
+  startup.title = "bench_pacing";
+  startup.offscreen = !std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY");  // a real window where there is one
+  if (kit_start(startup) != 0) {
     std::fprintf(stderr, "bench_pacing: the kit did not start\n");
     return 1;
   }
   kit_set_always_run(1);
-  kit_select_back_buffer();
   std::printf("%d frames each, video driver %s\n", FRAMES, SDL_GetCurrentVideoDriver());
   const Figures paced = run(draw_frame, pace_frame);
   const Figures busy = run(draw_frame, busy_pace);

@@ -1,6 +1,7 @@
 // Physics figures: a model with 90 rigid bodies and 90 joints (ten hair strands of eight bodies on ten followed
-// anchors, joined across like a skirt) posed and simulated per game frame, one model and two; a reset; and a model of
-// 2,000 overlapping bodies loaded under the game kit's cost ceiling.
+// anchors, joined across like a skirt) posed and simulated per game frame, one model and two; two 84-body figures
+// set as real models are (cloak, hair and skirt colliding with the body) under the game kit's cost ceiling; a reset;
+// and a model of 2,000 overlapping bodies loaded under the ceiling.
 #include <time.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "physcorpus.h"
 #include "platform/mmd/mmd_write.h"
 #include "platform/mmd/physics.h"
 #include "platform/mmd/pmx.h"
@@ -192,6 +194,56 @@ struct Model {
   MmdPhysicsPtr physics;
 };
 
+// Two figures swaying out of step under the kit's ceiling of 1.5 ms a model: physics' cost per game frame for both,
+// the worst frame, and the level each ends on.
+void bench_figures() {
+  std::string error;
+  std::vector<uint8_t> bytes;
+  PmxModel model;
+  if (!pmx_write(physcorpus::figure(), bytes, error) || !pmx_read(bytes.data(), bytes.size(), model, error)) {
+    std::printf("figure failed: %s\n", error.c_str());
+    return;
+  }
+  const VmdMotion sway = physcorpus::sway();
+  Model models[2];
+  for (Model& m : models) {
+    std::string messages;
+    if (!mmd_rig_build(model, m.rig, error) || !(m.physics = mmd_physics_create(model, m.rig, messages))) {
+      std::printf("figure failed: %s %s\n", error.c_str(), messages.c_str());
+      return;
+    }
+    mmd_physics_set_budget(*m.physics, 1.5f);
+    mmd_bind(m.rig, sway, m.binding);
+    mmd_pose_init(m.rig, m.pose);
+  }
+  const int frames = 3600;
+  double plain = 0.0, with = 0.0, worst = 0.0;
+  for (int f = 0; f < frames; ++f) {
+    double frame_ms = 0.0;
+    for (int s = 0; s < 2; ++s) {
+      Model& m = models[s];
+      const float time = float((f + 45 * s) % 91);  // the sway's first and last frames are the same pose
+      MmdPoseSwitches off;
+      double a = cpu_ms();
+      mmd_pose_evaluate(m.rig, &sway, &m.binding, time, m.pose, &off);
+      double b = cpu_ms();
+      MmdPoseSwitches on;
+      on.physics = m.physics.get();
+      mmd_pose_evaluate(m.rig, &sway, &m.binding, time, m.pose, &on);
+      double c = cpu_ms();
+      plain += b - a;
+      with += c - b;
+      frame_ms += (c - b) - (b - a);
+    }
+    if (f >= 60) worst = std::max(worst, frame_ms);
+  }
+  const MmdPhysicsInfo info = mmd_physics_info(*models[0].physics);
+  std::printf("2 figures of %d bodies (%d simulated), %d joints, ceiling 1.5 ms each: physics %.3f ms a game frame for "
+              "both (worst %.3f ms), levels %d and %d, resets %lld\n",
+              info.bodies, info.dynamic, info.joints, (with - plain) / frames, worst, info.level,
+              mmd_physics_info(*models[1].physics).level, static_cast<long long>(info.resets));
+}
+
 }  // namespace
 
 int main() {
@@ -252,6 +304,7 @@ int main() {
   std::printf("reset (world built again) and one frame: %.3f ms; resets %lld, runaways %lld\n", (cpu_ms() - a) / 100,
               static_cast<long long>(mmd_physics_info(*models[0].physics).resets),
               static_cast<long long>(mmd_physics_info(*models[0].physics).runaways));
+  bench_figures();
   bench_pile(motion);
   return 0;
 }

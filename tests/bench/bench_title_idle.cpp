@@ -17,6 +17,7 @@
 #include "base/settings.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 
 namespace {
 
@@ -36,16 +37,13 @@ int main(int argc, char** argv) {
   const std::string work_dir = pattern;
   if (std::system(("mkdir -p font/FAMania && cp '" + font_file + "' font/FAMania/FAMania2.6.TTF").c_str()) != 0)
     return 1;
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  if (kit_init() != 0) {
+  KitStartup startup;
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  if (kit_start(startup) != 0) {
     std::printf("title: the kit could not start offscreen; skipped\n");
     return 0;
   }
-  kit_select_back_buffer();
   if (kit_add_private_font(FONT_PATH) <= 0) std::fprintf(stderr, "font %s not registered\n", font_file.c_str());
   create_fonts();
   settings = Settings{};

@@ -45,7 +45,7 @@ cp -r "$WORK/font" "$WORK/replay" "$WORK/host/option.ini" "$WORK/third/"
 rc=0
 ( cd "$WORK/third" && exec timeout -k 5 60 "$GAME" --host "$PORT" ) >"$WORK/third-host.log" 2>&1 || rc=$?
 [ "$rc" = 3 ] || { cat "$WORK/third-host.log" >&2; e2e_fail "a host on a taken port ended with $rc, not 3"; }
-grep -q "could not host on port $PORT" "$WORK/third-host.log" || e2e_fail "no reason for the taken port"
+grep -qi "could not host on port $PORT" "$WORK/third-host.log" || e2e_fail "no reason for the taken port"
 
 # A third player joining once the two have met is told the host is busy.
 for i in $(seq 1 100); do [ -s "$WORK/join/replay/replay_data.dat" ] && break; sleep 0.1; done

@@ -82,13 +82,14 @@ e2e_write_ini() {
   } > "$WORK/option.ini"
 }
 
-# e2e_start_xvfb: starts a private Xvfb on a display it picks itself (-displayfd: the server takes a number that no
-# other server holds and writes it once it is listening); exports DISPLAY. -noreset: the server does not reset when its
-# last client leaves, so a game started right after another one has ended finds it answering.
+# e2e_start_xvfb [WxHxDEPTH]: starts a private Xvfb (a 1024x768x24 screen unless given) on a display it picks itself
+# (-displayfd: the server takes a number that no other server holds and writes it once it is listening); exports
+# DISPLAY. -noreset: the server does not reset when its last client leaves, so a game started right after another one
+# has ended finds it answering.
 e2e_start_xvfb() {
-  local number="$WORK/xvfb.display" n="" tries
+  local number="$WORK/xvfb.display" n="" tries screen=${1:-1024x768x24}
   : >"$number"
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number" >"$WORK/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$number" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   for tries in $(seq 1 200); do
     n=$(tr -dc 0-9 <"$number")

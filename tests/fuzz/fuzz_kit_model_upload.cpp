@@ -10,6 +10,7 @@
 
 #include "fuzz_scratch.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/mmd/pmx.h"
 #include "platform/mmd/pose.h"
 #include "platform/sdl/sdl_internal.h"
@@ -19,14 +20,11 @@ namespace {
 
 // The kit, started once; the model folder with its textures.
 std::string start() {
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  if (kit_init() != 0) std::abort();
-  kit_select_back_buffer();
-  kit_set_clip_range(1.0f, 100.0f);
-  kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
+  KitStartup startup;
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  startup.battle_view = true;
+  if (kit_start(startup) != 0) std::abort();
   const std::string folder = fuzz_empty_folder("upload");
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888);
   if (s == nullptr) std::abort();

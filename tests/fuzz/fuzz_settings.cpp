@@ -1,8 +1,10 @@
 // Fuzzes the option.ini reader: any bytes as the file must read without a crash, and a key whose value is read twice
-// gives the same answer; a missing key always gives the fallback it was asked with.
+// gives the same answer; a missing key always gives the fallback it was asked with. The same bytes as the player's
+// key rows must leave a table in which every row has a key (or button) it may have and no two rows share one.
 #include <cstdint>
 #include <vector>
 
+#include "base/key_bindings.h"
 #include "base/settings.h"
 #include "kit_record.h"
 
@@ -28,6 +30,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   check(read_ini_int("General", "NO SUCH KEY\n", -5, path) == -5);
   check(settings.PLAYER_HP[0] == 0);
+  reset_bindings();
+  const uint32_t rows = read_bindings(path, nullptr);
+  check(rows < (1u << BINDING_ROWS));
+  for (int32_t row = 0; row < BINDING_ROWS; row++) {
+    check(binding_refusal(row, binding_of(bindings, row)) == nullptr);
+    for (int32_t other = row + 1; other < BINDING_ROWS; other++)
+      if (is_pad_row(row) == is_pad_row(other)) check(binding_of(bindings, row) != binding_of(bindings, other));
+  }
   check(rec::open_files() == 0);  // every read closes its file
   return 0;
 }

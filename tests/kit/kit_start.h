@@ -1,14 +1,13 @@
 // Starts the SDL kit once for a kit test process: an 800x600 window under the offscreen driver.
 #pragma once
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/sdl/sdl_internal.h"
 
 // True when the kit (and its GL context) is up, starting it if it is not yet.
 inline bool kit_start_once(const char* title = "kit test") {
   if (sdlk_gl_ready()) return true;
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  kit_set_window_text(title);
-  return kit_init() == 0;
+  KitStartup startup;
+  startup.title = title;
+  return kit_start(startup) == 0;
 }

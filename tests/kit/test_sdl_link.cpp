@@ -1,7 +1,8 @@
 // The SDL kit's network link on loopback, against ENet clients and a raw UDP sender made here: a flood of datagrams
 // too large for ENet costs the peer's datagrams nothing, a second joiner is told the host is busy, a disconnect from
 // the peer's address is not believed once the peer has been heard, watchers are kept apart from the peer (and refused
-// when not taken, or all taken), and the command walk finds disconnects.
+// when not taken, or all taken), a host given by name is looked up without holding the caller, and the command walk
+// finds disconnects.
 #include <arpa/inet.h>
 #include <enet/enet.h>
 #include <gtest/gtest.h>
@@ -84,6 +85,43 @@ int32_t drain(KitLink link) {
   int32_t got = 0;
   while (kit_link_receive(link, in, static_cast<int32_t>(sizeof in)) > 0) got++;
   return got;
+}
+
+// A host given by name is looked up beside the caller: the join comes back at once, connecting, and reaches a host
+// of that name; a name that gives nothing closes the link (the game then says the host could not be reached).
+TEST_F(SdlLinkTest, AJoinByNameIsLookedUpBesideTheCallerAndConnects) {
+  ENetAddress at{};
+  enet_address_set_host(&at, "127.0.0.1");
+  at.port = uint16_t(test_port());
+  ENetHost* server = enet_host_create(&at, 2, 1, 0, 0);
+  ASSERT_NE(server, nullptr);
+  link = kit_link_join("localhost", test_port());
+  ASSERT_NE(link.id, -1);
+  EXPECT_EQ(kit_link_state(link), LINK_CONNECTING);
+  bool connected = false;
+  for (int i = 0; i < 400 && !connected; i++) {
+    kit_link_state(link);
+    ENetEvent event;
+    if (enet_host_service(server, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) connected = true;
+  }
+  EXPECT_TRUE(connected) << "the name's host never saw the join";
+  kit_link_close(link);
+  enet_host_destroy(server);
+  // ".invalid" names no host anywhere.
+  link = kit_link_join("nowhere.invalid", test_port());
+  ASSERT_NE(link.id, -1);
+  int32_t state = LINK_CONNECTING;
+  for (int i = 0; i < 3000 && state == LINK_CONNECTING; i++) {
+    state = kit_link_state(link);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(state, LINK_CLOSED);
+  // Closed while its lookup is still under way, a link is simply gone; the next opens at once.
+  kit_link_close(link);
+  link = kit_link_join("slow.invalid", test_port());
+  kit_link_close(link);
+  link = kit_link_host(test_port());
+  EXPECT_NE(link.id, -1);
 }
 
 TEST_F(SdlLinkTest, DatagramsTooLargeForENetCostThePeersNothing) {

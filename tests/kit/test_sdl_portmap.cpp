@@ -1,13 +1,16 @@
 // The SDL kit's port mapping against a small fake UPnP Internet Gateway Device on loopback (an HTTP server with a
-// device description and the WANIPConnection actions): the mapping is asked for with the game's port, protocol and
-// this machine's address, the router's internet address comes back, and the mapping is removed at the end.
+// device description and the WANIPConnection actions) and a fake NAT-PMP gateway: the mapping is asked for with the
+// game's port, protocol and this machine's address, off the caller's thread, the router's internet address comes
+// back, and the mapping is removed at the end.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -146,7 +149,8 @@ class FakeIgd {
 TEST(SdlPortMap, TheMappingIsAskedForAndRemovedAtTheEnd) {
   FakeIgd igd;
   KitPortMap map{};
-  ASSERT_EQ(kit_port_map_open(47000, igd.url().c_str(), 1000, &map), 0);
+  const std::string url = igd.url();
+  ASSERT_EQ(kit_port_map_open(47000, KitRouterAsk{url.c_str(), nullptr, 1000}, &map), 0);
   EXPECT_EQ(map.way, PORTMAP_UPNP);
   EXPECT_EQ(map.external_port, 47000);
   EXPECT_STREQ(map.external, "203.0.113.5");
@@ -165,11 +169,204 @@ TEST(SdlPortMap, ARefusedMappingIsReportedAndLeavesNothingToRemove) {
   FakeIgd igd;
   igd.refuse_mappings = true;
   KitPortMap map{};
-  EXPECT_EQ(kit_port_map_open(47001, igd.url().c_str(), 1000, &map), -1);
+  const std::string url = igd.url();
+  EXPECT_EQ(kit_port_map_open(47001, KitRouterAsk{url.c_str(), nullptr, 1000}, &map), -1);
   EXPECT_EQ(map.way, PORTMAP_NONE);
   EXPECT_STREQ(map.local, "127.0.0.1");
   kit_port_map_close();
   for (const std::string& a : igd.actions()) EXPECT_EQ(a.find("DeletePortMapping"), std::string::npos) << a;
+}
+
+}  // namespace
+
+namespace {
+
+// A fake NAT-PMP gateway on a loopback address of its own (port 5351, as the protocol fixes it): answers the public
+// address request and the UDP mapping requests, keeps a line per mapping request ("UDP 47002 47002 3600"), and can
+// hold its answers back until released, or refuse every mapping.
+class FakeNatPmp {
+ public:
+  FakeNatPmp() {
+    // 127.x.y.1 from the process id, so that runs side by side do not meet.
+    const unsigned pid = static_cast<unsigned>(getpid());
+    address_ = "127." + std::to_string(100 + pid % 100) + "." + std::to_string((pid / 100) % 250 + 1) + ".1";
+    socket_ = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(5351);
+    inet_pton(AF_INET, address_.c_str(), &at.sin_addr);
+    bound_ = bind(socket_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+    timeval tick{0, 20000};
+    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &tick, sizeof tick);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~FakeNatPmp() {
+    stop_ = true;
+    thread_.join();
+    close(socket_);
+  }
+  const std::string& address() const { return address_; }
+  bool bound() const { return bound_; }
+  std::vector<std::string> mappings() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mappings_;
+  }
+  int32_t answered() const { return answered_; }
+  std::atomic<bool> hold{false};        // requests wait unanswered while set
+  std::atomic<bool> refuse{false};      // mapping requests are answered "not authorised" (result 2)
+
+ private:
+  static uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
+  static void put16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
+  static void put32(uint8_t* p, uint32_t v) { put16(p, v >> 16); put16(p + 2, v & 0xFFFF); }
+
+  void answer(const uint8_t* in, ssize_t n, const sockaddr_in& from) {
+    uint8_t out[16] = {};
+    size_t size = 0;
+    if (n >= 2 && in[0] == 0 && in[1] == 0) {
+      out[1] = 128;
+      put32(out + 4, 1000);  // seconds since the gateway started
+      const uint8_t internet[4] = {198, 51, 100, 9};
+      std::memcpy(out + 8, internet, 4);
+      size = 12;
+    } else if (n >= 12 && in[0] == 0 && (in[1] == 1 || in[1] == 2)) {
+      const uint16_t inner = be16(in + 4), outer = be16(in + 6);
+      const uint32_t life = uint32_t(be16(in + 8)) << 16 | be16(in + 10);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        mappings_.push_back(std::string(in[1] == 1 ? "UDP " : "TCP ") + std::to_string(inner) + " " +
+                            std::to_string(outer) + " " + std::to_string(life));
+      }
+      out[1] = static_cast<uint8_t>(128 + in[1]);
+      put16(out + 2, refuse ? 2 : 0);
+      put32(out + 4, 1000);
+      put16(out + 8, inner);
+      put16(out + 10, life == 0 ? 0 : outer);
+      put32(out + 12, life);
+      size = 16;
+    } else {
+      return;
+    }
+    sendto(socket_, out, size, 0, reinterpret_cast<const sockaddr*>(&from), sizeof from);
+    answered_++;
+  }
+
+  void serve() {
+    std::vector<std::pair<std::vector<uint8_t>, sockaddr_in>> held;
+    while (!stop_) {
+      uint8_t in[64];
+      sockaddr_in from{};
+      socklen_t size = sizeof from;
+      const ssize_t n = recvfrom(socket_, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &size);
+      if (n > 0) held.emplace_back(std::vector<uint8_t>(in, in + n), from);
+      if (hold) continue;
+      for (const auto& [bytes, sender] : held) answer(bytes.data(), static_cast<ssize_t>(bytes.size()), sender);
+      held.clear();
+    }
+  }
+
+  std::string address_;
+  int socket_ = -1;
+  bool bound_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<int32_t> answered_{0};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<std::string> mappings_;
+};
+
+// Polls the ask under way until it answers (at most `wait_ms`): its kit_port_map_poll result.
+int32_t poll_until_answered(KitPortMap* out, int32_t wait_ms) {
+  for (int32_t waited = 0; waited < wait_ms; waited += 10) {
+    const int32_t r = kit_port_map_poll(out);
+    if (r != 0) return r;
+    usleep(10000);
+  }
+  return kit_port_map_poll(out);
+}
+
+TEST(SdlPortMap, NatPmpIsAskedOffTheCallersThreadAndTheMappingRemovedAtTheEnd) {
+  FakeNatPmp gateway;
+  ASSERT_TRUE(gateway.bound()) << gateway.address();
+  gateway.hold = true;
+  ASSERT_EQ(kit_port_map_start(47002, KitRouterAsk{nullptr, gateway.address().c_str(), 2000}), 0);
+  // The gateway has not answered yet: the start came back at once and the ask is still under way.
+  KitPortMap map{};
+  EXPECT_EQ(kit_port_map_poll(&map), 0);
+  EXPECT_EQ(gateway.answered(), 0);
+  gateway.hold = false;
+  ASSERT_EQ(poll_until_answered(&map, 5000), 1);
+  EXPECT_EQ(map.way, PORTMAP_NATPMP);
+  EXPECT_EQ(map.external_port, 47002);
+  EXPECT_STREQ(map.external, "198.51.100.9");
+  std::vector<std::string> asked = gateway.mappings();
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked[0], "UDP 47002 47002 3600");
+  kit_port_map_close();
+  for (int k = 0; k < 100 && gateway.mappings().size() == asked.size(); k++) usleep(10000);
+  asked = gateway.mappings();
+  EXPECT_EQ(asked.back(), "UDP 47002 0 0") << "a lifetime of 0 takes the mapping back";
+  // Nothing more is asked by a second close, and nothing is left to poll.
+  kit_port_map_close();
+  usleep(50000);
+  EXPECT_EQ(gateway.mappings().size(), asked.size());
+  EXPECT_EQ(kit_port_map_poll(&map), -1);
+}
+
+TEST(SdlPortMap, ARefusingNatPmpGatewayOpensNothingAndLeavesNothingToRemove) {
+  FakeNatPmp gateway;
+  ASSERT_TRUE(gateway.bound()) << gateway.address();
+  gateway.refuse = true;
+  KitPortMap map{};
+  EXPECT_EQ(kit_port_map_open(47003, KitRouterAsk{nullptr, gateway.address().c_str(), 2000}, &map), -1);
+  EXPECT_EQ(map.way, PORTMAP_NONE);
+  EXPECT_STREQ(map.external, "");
+  const size_t asked = gateway.mappings().size();
+  kit_port_map_close();
+  usleep(50000);
+  EXPECT_EQ(gateway.mappings().size(), asked);
+}
+
+TEST(SdlPortMap, ClosingBeforeTheAnswerDoesNotWaitAndTheLateMappingIsTakenBack) {
+  FakeNatPmp gateway;
+  ASSERT_TRUE(gateway.bound()) << gateway.address();
+  gateway.hold = true;
+  ASSERT_EQ(kit_port_map_start(47005, KitRouterAsk{nullptr, gateway.address().c_str(), 3000}), 0);
+  kit_port_map_close();  // the game ends while the router has not answered
+  EXPECT_EQ(gateway.answered(), 0) << "the close did not wait for the router";
+  EXPECT_EQ(kit_port_map_poll(nullptr), -1);
+  // The router answers late: the mapping it made is taken back by the kit's own thread.
+  gateway.hold = false;
+  std::vector<std::string> asked;
+  for (int k = 0; k < 300; k++) {
+    asked = gateway.mappings();
+    if (!asked.empty() && asked.back() == "UDP 47005 0 0") break;
+    usleep(10000);
+  }
+  ASSERT_FALSE(asked.empty());
+  EXPECT_EQ(asked.front(), "UDP 47005 47005 3600");
+  EXPECT_EQ(asked.back(), "UDP 47005 0 0");
+}
+
+TEST(SdlPortMap, TheHomeAddressIsDottedIPv4AndNeverLoopback) {
+  char local[64];
+  if (kit_local_address(local, sizeof local) != 0) {
+    EXPECT_STREQ(local, "");
+    GTEST_SKIP() << "this machine has no interface up but loopback";
+  }
+  in_addr parsed{};
+  ASSERT_EQ(inet_pton(AF_INET, local, &parsed), 1) << local;
+  EXPECT_NE(ntohl(parsed.s_addr) >> 24, 127u) << local;
+  char tiny[4];
+  EXPECT_EQ(kit_local_address(tiny, sizeof tiny), 0);
+  EXPECT_EQ(std::strlen(tiny), 3u) << "cut to the room given";
+  EXPECT_EQ(kit_local_address(nullptr, 0), -1);
+}
+
+TEST(SdlPortMap, ANamedGatewayThatIsNotAnAddressIsRefusedAtTheStart) {
+  EXPECT_EQ(kit_port_map_start(47004, KitRouterAsk{nullptr, "router.lan", 100}), -1);
+  EXPECT_EQ(kit_port_map_start(0, KitRouterAsk{nullptr, nullptr, 100}), -1);
+  EXPECT_EQ(kit_port_map_poll(nullptr), -1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/sdl/sdl_internal.h"
 
 namespace {
@@ -22,13 +23,10 @@ std::ostream& operator<<(std::ostream& os, const Rgb& c) { return os << "(" << c
 Rgb rgb(uint32_t c) { return Rgb{int(c >> 16 & 0xFF), int(c >> 8 & 0xFF), int(c & 0xFF)}; }
 
 void start_kit() {
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(800, 600, 32, 60);
-  kit_set_window_text("KavroDumbraxZELVANO");
-  kit_init();
+  KitStartup startup;
+  startup.title = "KavroDumbraxZELVANO";
+  kit_start(startup);
   kit_set_always_run(1);
-  kit_select_back_buffer();
 }
 
 class SdlShell : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The recording kit: every kit call is logged; input, the clock and failures come from the test's schedule.
 #include "kit_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 struct KeyEvent { int32_t frame; int32_t key; int32_t down; int32_t only_this_frame; };
 struct PadEvent { int32_t frame; int32_t pad; uint32_t bits; };
 struct StickEvent { int32_t frame; int32_t pad; int32_t x; int32_t y; };
+struct TextEvent { int32_t frame; std::string text; bool read; };
 struct Search { std::vector<std::string> names; size_t next; };
 
 struct Recorder {
@@ -23,6 +25,7 @@ struct Recorder {
   std::vector<KeyEvent> keys;
   std::vector<PadEvent> pads;
   std::vector<StickEvent> sticks;
+  std::vector<TextEvent> texts;
   int32_t pad_count = 0;
   int32_t clock = 0;
   int32_t frame_cost = 0;
@@ -102,6 +105,7 @@ int32_t frame() { return r.frame; }
 void key_down(int32_t frame, int32_t key) { r.keys.push_back({frame, key, 1, 0}); }
 void key_up(int32_t frame, int32_t key) { r.keys.push_back({frame, key, 0, 0}); }
 void tap_key(int32_t frame, int32_t key) { r.keys.push_back({frame, key, 1, 1}); }
+void type_text(int32_t frame, const std::string& text) { r.texts.push_back({frame, text, false}); }
 void pad_bits(int32_t frame, int32_t pad, uint32_t bits) { r.pads.push_back({frame, pad, bits}); }
 void pad_stick(int32_t frame, int32_t pad, int32_t x, int32_t y) { r.sticks.push_back({frame, pad, x, y}); }
 void set_pad_count(int32_t count) { r.pad_count = count; }
@@ -143,6 +147,7 @@ int32_t open_files() { return memory_files::open_count(); }
 
 void kit_set_log(int32_t on) { note("set_log", {double(on)}); }
 void kit_set_windowed(int32_t windowed) { note("set_windowed", {double(windowed)}); }
+void kit_set_full_screen(int32_t on) { note("set_full_screen", {double(on)}); }
 void kit_set_screen_mode(int32_t w, int32_t h, int32_t depth, int32_t hz) { note("set_screen_mode", {double(w), double(h), double(depth), double(hz)}); }
 void kit_set_window_text(const char* text) { note("set_window_text", {}, text ? text : ""); }
 int32_t kit_init() { note("init"); return r.init_result; }
@@ -177,6 +182,25 @@ void kit_read_keyboard(uint8_t keys[256]) {
   }
   for (const auto& e : r.keys) if (e.only_this_frame && e.frame == r.frame && e.key >= 0 && e.key < 256) keys[e.key] = 1;
   note("read_keyboard");
+}
+int32_t kit_read_text(char* out, int32_t size) {
+  std::string typed;
+  for (auto& e : r.texts)
+    if (!e.read && e.frame <= r.frame) {
+      typed += e.text;
+      e.read = true;
+    }
+  std::string kept;
+  for (char c : typed)
+    if (c >= 0x20 && c < 0x7F && static_cast<int32_t>(kept.size()) < KIT_TEXT_KEPT - 1) kept += c;
+  int32_t n = 0;
+  if (out != nullptr && size > 0) {
+    n = std::min(static_cast<int32_t>(kept.size()), size - 1);
+    std::memcpy(out, kept.data(), static_cast<size_t>(n));
+    out[n] = '\0';
+  }
+  if (!kept.empty()) note("read_text", {}, kept);
+  return n;
 }
 int32_t kit_joypad_count() { note("joypad_count"); return r.pad_count; }
 uint32_t kit_read_joypad(int32_t pad) {

@@ -34,6 +34,7 @@ int32_t frame();
 void key_down(int32_t frame, int32_t key);           // down from this frame on
 void key_up(int32_t frame, int32_t key);             // up from this frame on
 void tap_key(int32_t frame, int32_t key);            // down in this frame only
+void type_text(int32_t frame, const std::string& text);  // kit_read_text gives it from this frame on, once
 void pad_bits(int32_t frame, int32_t pad, uint32_t bits);  // pad 1 or 2 reads `bits` from this frame on
 void pad_stick(int32_t frame, int32_t pad, int32_t x, int32_t y);
 void set_pad_count(int32_t count);
@@ -98,10 +99,11 @@ int64_t link_datagrams_dropped();
 void inject_datagram(int32_t link, const std::vector<uint8_t>& bytes);
 // Puts a datagram straight into a hosting link's watchers' inbox, as if from the watcher in `slot`.
 void inject_watcher_datagram(int32_t link, int32_t slot, const std::vector<uint8_t>& bytes);
-// How the simulated router answers kit_port_map_open: the way it opens ports (0: it opens nothing), its internet
-// address and this machine's home address. Until set, nothing is opened and no address is known.
-void set_router(int32_t way, const std::string& external, const std::string& local);
-// 1 while a mapping made by kit_port_map_open has not been taken back.
+// How the simulated router answers kit_port_map_start: the way it opens ports (0: it opens nothing), its internet
+// address, this machine's home address, and the virtual milliseconds its answer takes. Until set, nothing is opened
+// and no address is known.
+void set_router(int32_t way, const std::string& external, const std::string& local, int32_t delay_ms = 0);
+// 1 while a mapping the router answered with has not been taken back.
 int32_t router_mappings();
 
 }  // namespace rec

@@ -42,6 +42,10 @@ struct Router {
   std::string external;  // its internet address
   std::string local;     // this machine's home address
   int32_t mapped = 0;    // 1 while a mapping is held
+  int32_t delay_ms = 0;  // virtual milliseconds from a start to its answer
+  int32_t asked = 0;     // 1 once a start was made and not closed
+  int32_t asked_at = 0;  // the clock at that start
+  int32_t port = 0;      // the port asked for
 };
 
 struct Net {
@@ -124,10 +128,11 @@ void set_link_conditions(const LinkConditions& conditions, uint32_t seed) {
 
 void reset_links() { net = Net{}; }
 
-void set_router(int32_t way, const std::string& external, const std::string& local) {
+void set_router(int32_t way, const std::string& external, const std::string& local, int32_t delay_ms) {
   net.router.way = way;
   net.router.external = external;
   net.router.local = local;
+  net.router.delay_ms = delay_ms;
 }
 
 int32_t router_mappings() { return net.router.mapped; }
@@ -304,21 +309,57 @@ void kit_link_drop_watcher(KitLink link, int32_t slot) {
   e->watchers[slot] = -1;
 }
 
-int32_t kit_port_map_open(int32_t port, const char*, int32_t, KitPortMap* out) {
-  rec::note("port_map_open", {double(port)});
+namespace {
+
+// The simulated router's answer to the start made: the mapping is held from the moment it is read.
+KitPortMap router_answer() {
   KitPortMap map{};
   std::snprintf(map.local, sizeof map.local, "%s", net.router.local.c_str());
-  if (net.router.way != PORTMAP_NONE && port >= 1 && port <= 65535) {
+  if (net.router.way != PORTMAP_NONE) {
     map.way = net.router.way;
-    map.external_port = port;
+    map.external_port = net.router.port;
     std::snprintf(map.external, sizeof map.external, "%s", net.router.external.c_str());
     net.router.mapped = 1;
   }
+  return map;
+}
+
+}  // namespace
+
+int32_t kit_port_map_start(int32_t port, const KitRouterAsk& ask) {
+  rec::note("port_map_start", {double(port), double(ask.wait_ms)});
+  net.router.mapped = 0;
+  net.router.asked = 0;
+  if (port < 1 || port > 65535 || ask.wait_ms < 0) return -1;
+  net.router.asked = 1;
+  net.router.asked_at = rec::clock();
+  net.router.port = port;
+  return 0;
+}
+
+int32_t kit_port_map_poll(KitPortMap* out) {
+  if (net.router.asked == 0) return -1;
+  if (((rec::clock() - net.router.asked_at) & 0x7FFFFFFF) < net.router.delay_ms) return 0;
+  const KitPortMap map = router_answer();
+  if (out != nullptr) *out = map;
+  return 1;
+}
+
+int32_t kit_port_map_open(int32_t port, const KitRouterAsk& ask, KitPortMap* out) {
+  KitPortMap map{};
+  if (kit_port_map_start(port, ask) == 0) map = router_answer();
   if (out != nullptr) *out = map;
   return map.way != PORTMAP_NONE ? 0 : -1;
+}
+
+int32_t kit_local_address(char* out, int32_t size) {
+  if (out == nullptr || size <= 0) return -1;
+  std::snprintf(out, static_cast<size_t>(size), "%s", net.router.local.c_str());
+  return net.router.local.empty() ? -1 : 0;
 }
 
 void kit_port_map_close() {
   rec::note("port_map_close");
   net.router.mapped = 0;
+  net.router.asked = 0;
 }

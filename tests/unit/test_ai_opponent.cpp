@@ -1,18 +1,28 @@
 // The computer opponent: it never answers a punch sooner than its level's reaction floor and its answers spread as
 // its level's reaction times do, it plays its side through the same requests a player has (recorded like a
 // player's), it is determined by its seed alone, its state steps back exactly with the rules, and its picture of its
-// own boxer follows the state rules.
+// own boxer follows the state rules, and its choices in the exchanges, its leads and its hooks follow what it has
+// learnt of the other side as its level lets them.
 #include <cstring>
 
 #include <algorithm>
 #include <set>
 
 #include "ai/opponent.h"
+#include "ai/opponent_choice.h"
 #include "audio/music.h"
 #include "match/snapshot.h"
 #include "rules_fixture.h"
 
 namespace {
+
+// A seed far from its neighbours (the opponent's generator steps by a fixed increment, so seeds that are multiples of
+// it would replay one stream from shifted starts).
+uint64_t apart(uint64_t k) {
+  uint64_t z = k * 0xD1B54A32D192ED03ull + 0x8CB92BA72F3D8DD7ull;
+  z = (z ^ (z >> 32)) * 0xDABA0B6D3AD8A4F5ull;
+  return z ^ (z >> 29);
+}
 
 class Opponent_ : public RulesTest {
  protected:
@@ -219,6 +229,184 @@ TEST_F(Opponent_, ItsPictureOfItsOwnBoxerFollowsTheStateRules) {
     ASSERT_EQ(pose.state, b.state) << "frame " << k;
     ASSERT_EQ(pose.state_frame, b.state_frame) << "frame " << k;
     ASSERT_EQ(pose.queued, b.queued_action) << "frame " << k;
+  }
+}
+
+TEST_F(Opponent_, AFrameBehindItSeldomReversesIntoTheJabItHasSeenFollowUp) {
+  // Its guard reaction to the other side's jab ends in two frames; the other side, a frame ahead, has followed its
+  // punches up with a jab half the time and with nothing the other half. Waiting in guard is best there; a jab of
+  // its own is beaten by that jab, so from the middle level up it is no more than a rare mistake.
+  for (int32_t level = OPPONENT_MIDDLE_LEVEL; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    int32_t chosen[3] = {0, 0, 0};  // guard, jab, uppercut
+    const int32_t trials = 2000;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, level, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      const int64_t t = 1000;
+      o.frame = t;
+      o.notes.follow[ActionJab] = 6;
+      o.notes.follow[OPPONENT_CHOICES - 1] = 6;
+      o.view = OpponentView{Jab, t - 37, 0, 5};
+      o.decided_view = 5;  // that jab is settled: only the reversal is left to choose
+      Sight seen{};
+      seen.phase = Fight;
+      seen.round_timer = 1500;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      OpponentDecision d{o, OPPONENT_LEVEL[level], t, seen, OpponentPose{GuardLight, 36, ActionNone}, 1};
+      const int32_t a = opponent_choose(d);
+      ASSERT_TRUE(a == ActionNone || a == ActionJab || a == ActionUppercut) << a;
+      chosen[a == ActionNone ? 0 : a == ActionJab ? 1 : 2] += 1;
+    }
+    EXPECT_GT(chosen[0], chosen[1] + chosen[2]) << "guard should be its usual choice";
+    EXPECT_LT(chosen[1], trials / 10) << "jab reversals into a known jab follow-up";
+  }
+}
+
+TEST_F(Opponent_, ItTimesTheOtherSidesLeadsFromTheBellNotFromThePauseBeforeIt) {
+  // Both boxers stand through the pause before the bell; the other side leads off 6 frames into the Fight. How long
+  // it waits before a lead is those 6 frames, not the pause with them.
+  for (int32_t level = 2; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    reset_opponents();
+    start_opponent(2, level, 77);
+    Opponent o = opponents[2];
+    Sight sight{};
+    for (int side = 1; side <= 2; side++) sight.start_hp[side] = sight.boxer[side].hp = 1000;
+    const int64_t pause = 180, lead = pause + 6;  // the step the Fight begins on, the step the lead starts on
+    for (int64_t k = 1; k <= lead + 40; k++) {
+      const int64_t step = k - 1;
+      sight.phase = step >= pause ? Fight : Intro;
+      sight.phase_frame = static_cast<int32_t>(step >= pause ? step - pause : step);
+      sight.round_timer = 1800;
+      sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+      sight.boxer[1] = step >= lead ? SeenBoxer{Jab, static_cast<int32_t>(step - lead), 1000}
+                                    : SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+      opponent_decide(o, sight);
+    }
+    EXPECT_EQ(o.notes.his_leads, 1);
+    EXPECT_GE(o.notes.lead_wait, 6);
+    EXPECT_LE(o.notes.lead_wait, 8);
+  }
+}
+
+TEST_F(Opponent_, AheadLateInARoundItSitsOnTheLeadUnlessItsGuardIsBeingHooked) {
+  // Both stand, the round nearly over, it ahead on hit points; the other side leads off after about 7 frames. With
+  // the other side's hooks met it stays in guard; with them landing, standing still only feeds them, so it jabs
+  // first in the frames before the hook usually comes.
+  struct Case { int32_t hooks_met; bool jabs; };
+  for (const Case c : {Case{6, false}, Case{0, true}}) {
+    SCOPED_TRACE(c.hooks_met);
+    int32_t jabbed = 0, other = 0;
+    const int32_t trials = 300;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, 4, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      const int64_t began = 1000;  // the step both began to stand on
+      o.notes.his_punches = o.notes.his_hooks = 6;
+      o.notes.his_hooks_met = c.hooks_met;
+      o.notes.his_leads = 4;
+      o.notes.lead_wait = 7;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 1500;
+      seen.round_timer = 200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = 1000;
+      seen.boxer[1].hp = 600;
+      seen.boxer[2].hp = 800;
+      for (int32_t stood = 0; stood <= 5; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[4], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        (a == ActionJab ? jabbed : other) += 1;
+        break;
+      }
+    }
+    EXPECT_EQ(other, 0) << "only a jab is quick enough there";
+    if (c.jabs) EXPECT_GT(jabbed, trials / 2);
+    else EXPECT_EQ(jabbed, 0);
+  }
+}
+
+TEST_F(Opponent_, OnceItsHooksAreMetOnlyTheMiddleKeepsItsFavouriteHook) {
+  // Both stand in guard; the other side has met six of our hooks and let none land. From the novice up each level
+  // stops choosing hooks (the novice still swings a few blind), but for the middle, whose favourite it stays (the
+  // mistake a player learns to punish).
+  for (int32_t level = 2; level <= OPPONENT_LEVELS; level++) {
+    SCOPED_TRACE(OPPONENT_LEVEL[level].name);
+    int32_t punches = 0, hooks = 0;
+    for (int32_t seed = 1; seed <= 400; seed++) {
+      reset_opponents();
+      start_opponent(2, level, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      o.notes.hook_answered = 6;
+      const int64_t began = 1000;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 600;
+      seen.round_timer = 1200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      for (int32_t stood = 0; stood < 400; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[level], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        punches += 1;
+        hooks += a == ActionHook;
+        break;
+      }
+    }
+    ASSERT_GT(punches, 300) << "it should lead off now and then";
+    if (level == OPPONENT_MIDDLE_LEVEL) EXPECT_GT(hooks, punches / 10);
+    else if (OPPONENT_LEVEL[level].blunder > 0) EXPECT_LE(hooks, punches / 20) << "more than its blind swings";
+    else EXPECT_EQ(hooks, 0);
+  }
+}
+
+TEST_F(Opponent_, ItJabsFirstBeforeTheOtherSidesUsualLeadUnlessThoseLeadsAreUppercuts) {
+  // Both stand; the other side has led off six times after about 7 frames. A jab in the frames before that lands
+  // first on a jab, a straight or a hook, but an uppercut rides through it, so against uppercut leads it waits.
+  struct Case { int32_t lead_uppercuts; bool jabs_first; };
+  for (const Case c : {Case{0, true}, Case{4, false}}) {
+    SCOPED_TRACE(c.lead_uppercuts);
+    int32_t jabbed = 0;
+    const int32_t trials = 300;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, 5, apart(static_cast<uint64_t>(seed)));
+      Opponent& o = opponents[2];
+      const int64_t began = 1000;
+      o.notes.his_leads = o.notes.his_punches = 6;
+      o.notes.lead_wait = 7;
+      o.notes.lead_uppercuts = c.lead_uppercuts;
+      o.view = OpponentView{Stance, began, 0, 9};
+      o.decided_view = 9;
+      Sight seen{};
+      seen.phase = Fight;
+      seen.phase_frame = 600;
+      seen.round_timer = 1200;
+      for (int side = 1; side <= 2; side++) seen.start_hp[side] = seen.boxer[side].hp = 1000;
+      for (int32_t stood = 0; stood <= 4; stood++) {
+        const int64_t t = began + stood;
+        o.frame = t;
+        OpponentDecision d{o, OPPONENT_LEVEL[5], t, seen, OpponentPose{Stance, stood, ActionNone}, 0};
+        const int32_t a = opponent_choose(d);
+        if (a == ActionNone) continue;
+        jabbed += a == ActionJab;
+        break;
+      }
+    }
+    if (c.jabs_first) EXPECT_GT(jabbed, trials / 2);
+    else EXPECT_LT(jabbed, trials / 5) << "no more than its ordinary leads";
   }
 }
 

@@ -65,7 +65,7 @@ TEST_F(Menus, EveryTitleEntryIsReachedWithTheKeysAndDoesWhatItSays) {
       {"the level picked twice, then C", {DOWN, DOWN, DOWN, DOWN, ENTER, ENTER, KEY_C}, Battle, Versus, false, true,
        (2 % L + 1) % L + 1, false},
       {"WATCH LAST MATCH", {DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Battle, Replay, false, false, 0, false},
-      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
+      {"QUIT", {DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, true},
       {"down past the end stays on QUIT", std::vector<int32_t>(12, DOWN), Title, -1, false, false, 0, false},
       {"Enter on the level starts nothing", {DOWN, DOWN, DOWN, DOWN, ENTER}, Title, -1, false, false, 0, false},
       {"a jab starts versus wherever the cursor is", {DOWN, DOWN, KEY_D}, Battle, Versus, false, false, 0, false},

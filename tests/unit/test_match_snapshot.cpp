@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 #include <string>
 #include <type_traits>
 #include <vector>
 
+#include "ai/opponent.h"
 #include "boxer/boxer_model.h"
 #include "match/snapshot.h"
 #include "rules_fixture.h"
@@ -192,44 +195,53 @@ struct BumpNth {
   }
 };
 
-// Every number a snapshot holds, as "name=value", through the same list.
-std::vector<std::string> numbers_of(const RuleSnapshot& snapshot) {
-  std::vector<std::string> out;
+// Every number a snapshot holds, in the list's order, as its bits (a double's exact pattern), through the same list.
+std::vector<uint64_t> numbers_of(const RuleSnapshot& snapshot) {
+  std::vector<uint64_t> out;
   visit_rule_records(
-      [&out](RuleRecord, const char* record, const auto& saved, auto&) {
-        if constexpr (fields::Walkable<decltype(saved)>)
-        fields::for_each_named_leaf(
-            [&out](const std::string& name, const auto& value) {
-              if constexpr (std::is_floating_point_v<std::remove_cvref_t<decltype(value)>>) {
-                char exact[40];
-                std::snprintf(exact, sizeof exact, "%.17g", value);
-                out.push_back(name + "=" + exact);
+      [&out](RuleRecord, const char*, const auto& saved, auto&) {
+        fields::for_each_leaf(
+            [&out](const auto& value) {
+              using T = std::remove_cvref_t<decltype(value)>;
+              if constexpr (std::is_floating_point_v<T>) {
+                uint64_t bits;
+                static_assert(sizeof bits == sizeof value);
+                std::memcpy(&bits, &value, sizeof bits);
+                out.push_back(bits);
               } else {
-                out.push_back(name + "=" + std::to_string(static_cast<long long>(value)));
+                out.push_back(static_cast<uint64_t>(value));
               }
             },
-            record, saved);
+            saved);
       },
       snapshot);
   return out;
 }
 
-// Every number of every record on the list, one at a time: the hash sees it if the record is hashed, a restore brings
-// it back, and nothing else moves with it. A field added to a record without a place in its list stops the build.
-TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
-  set_start_hp(1000, 900);
-  start_fed_fight();
-  step_battle(BattleRequests{bits::RED_JAB, 0});
+// How the list takes the record named `record` now.
+RuleRecord kind_of(const char* record) {
+  RuleRecord kind = RuleRecord::Kept;
+  RuleSnapshot unused;
+  visit_rule_records(
+      [&](RuleRecord k, const char* name, auto&, auto&) {
+        if (std::string(name) == record) kind = k;
+      },
+      unused);
+  return kind;
+}
+
+// Bumps every number of every record on the list, one at a time: the hash sees it if the record is hashed (before or
+// after the change: the side a computer opponent plays decides whether it is), a restore brings it back, and nothing
+// else moves with it. Returns how many numbers were of hashed and of kept records.
+std::pair<int32_t, int32_t> bump_every_number() {
   const uint64_t base = hash_rules();
   RuleSnapshot saved;
   save_rules(saved);
+  const std::vector<uint64_t> saved_numbers = numbers_of(saved);
   int32_t hashed = 0, kept = 0;
   RuleSnapshot names;
   visit_rule_records(
       [&](RuleRecord kind, const char* record, auto&, auto& live) {
-        if constexpr (!fields::Walkable<decltype(live)>) {
-          return;  // a record with no field list yet (the opponents): hashed by hand, tested with the opponent
-        } else {
         std::vector<std::string> leaf_names;
         fields::for_each_named_leaf([&](const std::string& name, auto&) { leaf_names.push_back(name); }, record,
                                     live);
@@ -239,27 +251,76 @@ TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
           BumpNth bump{n};
           fields::for_each_leaf(bump, live);
           ASSERT_EQ(bump.seen, int32_t(leaf_names.size()));
-          if (kind == RuleRecord::Hashed) {
-            EXPECT_NE(hash_rules(), base);
+          if (kind == RuleRecord::Hashed || kind_of(record) == RuleRecord::Hashed) {
+            ASSERT_NE(hash_rules(), base);
             hashed++;
           } else {
-            EXPECT_EQ(hash_rules(), base);
+            ASSERT_EQ(hash_rules(), base);
             kept++;
           }
           RuleSnapshot changed;
           save_rules(changed);
-          EXPECT_NE(numbers_of(changed), numbers_of(saved)) << "not saved";
+          ASSERT_NE(numbers_of(changed), saved_numbers) << "not saved";
           restore_rules(saved);
-          EXPECT_EQ(hash_rules(), base);
+          ASSERT_EQ(hash_rules(), base);
           RuleSnapshot back;
           save_rules(back);
-          EXPECT_EQ(numbers_of(back), numbers_of(saved)) << "not restored";
-        }
+          ASSERT_EQ(numbers_of(back), saved_numbers) << "not restored";
         }
       },
       names);
+  return {hashed, kept};
+}
+
+// A field added to a record without a place in its list stops the build; one in the list is saved, restored and,
+// in a hashed record, hashed.
+TEST_F(Snapshot, EveryNumberOfTheValueIsHashedOrKeptAndRestored) {
+  set_start_hp(1000, 900);
+  start_fed_fight();
+  step_battle(BattleRequests{bits::RED_JAB, 0});
+  const auto [hashed, kept] = bump_every_number();
   EXPECT_GT(hashed, 20);
-  EXPECT_GT(kept, 10);
+  EXPECT_GT(kept, 2000) << "both opponents' records, kept while no computer plays";
+}
+
+// With the computer playing Blue, every number of Blue's opponent is in the hash; Red's stays out.
+TEST_F(Snapshot, AComputerSidesWholeRecordIsHashed) {
+  set_start_hp(1000, 900);
+  start_fed_fight();
+  start_opponent(2, OPPONENT_LEVELS, 5);
+  for (int k = 0; k < 200; k++) step_battle(BattleRequests{pack_requests(k % 23 == 0 ? 1 : 0, opponent_requests(2)), 0});
+  ASSERT_TRUE(computer_plays(2));
+  ASSERT_GT(opponents[2].changes, 0) << "its memory has filled";
+  const auto [hashed, kept] = bump_every_number();
+  EXPECT_GT(hashed, 1000);
+  EXPECT_GT(kept, 1000);
+}
+
+// The list names every member of the value once: the members it visits cover the value end to end, with nothing
+// between them but the padding the compiler puts there and the unused [0] of a by-side array (one element of the
+// member's own size before its [1]). A member added to the value without its line is caught.
+TEST(SnapshotList, TheListCoversEveryMemberOfTheValue) {
+  RuleSnapshot s;
+  struct Span { size_t at, size, align; const char* name; };
+  std::vector<Span> spans;
+  visit_rule_records(
+      [&](RuleRecord, const char* name, auto& saved, auto&) {
+        using T = std::remove_reference_t<decltype(saved)>;
+        spans.push_back({size_t(reinterpret_cast<const char*>(&saved) - reinterpret_cast<const char*>(&s)), sizeof(T),
+                         alignof(T), name});
+      },
+      s);
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.at < b.at; });
+  size_t end = 0;
+  for (const Span& m : spans) {
+    const size_t aligned = (end + m.align - 1) / m.align * m.align;
+    const std::string name = m.name;
+    const bool side_array = name == "red" || name.rfind("red_", 0) == 0;  // Red's is [1]
+    EXPECT_EQ(m.at, side_array ? aligned + m.size : aligned) << m.name << ": something unlisted lies before it, or it is visited twice";
+    end = m.at + m.size;
+  }
+  EXPECT_EQ((end + alignof(RuleSnapshot) - 1) / alignof(RuleSnapshot) * alignof(RuleSnapshot), sizeof(RuleSnapshot))
+      << "something unlisted lies after the last member visited";
 }
 
 // A frame stepped again touches nothing outside the rules' value: through rounds, knock-outs and the way back to the

@@ -12,6 +12,7 @@
 #include "game_fixture.h"
 #include "net/net_packet.h"
 #include "net/net_session.h"
+#include "net/net_watch_wire.h"
 
 namespace {
 
@@ -88,6 +89,107 @@ TEST(NetPacket, MalformedDatagramsAreRefused) {
   NetPacket q;
   EXPECT_FALSE(decode_packet(huge.data(), static_cast<int32_t>(huge.size()), q));
   EXPECT_FALSE(decode_packet(nullptr, 10, q));
+}
+
+// The bytes each kind puts on the wire, written out by hand: the mark, the kind, then its fields in order, least
+// significant byte first. A peer of an earlier build reads these, so they never change without NET_PROTOCOL.
+TEST(NetPacket, EachKindsBytesOnTheWireAreFixed) {
+  NetPacket hello{};
+  hello.kind = NetHello;
+  hello.protocol = 0x01020304;
+  hello.rules = 0x1112131415161718ull;
+  NetPacket welcome = hello;
+  welcome.kind = NetWelcome;
+  welcome.hp[1] = 1000;
+  welcome.hp[2] = 0x0A0B0C;
+  welcome.token = 0x2122232425262728ull;
+  NetPacket inputs{};
+  inputs.kind = NetInputs;
+  inputs.first_frame = 0x010203;
+  inputs.count = 2;
+  inputs.inputs[0] = 0x1F;
+  inputs.inputs[1] = 0x05;
+  inputs.ack_frame = -1;
+  inputs.present = 0x0300;
+  inputs.hash_frame = 7;
+  inputs.hash = 0x0123456789ABCDEFull;
+  inputs.stamp = 0xA0B0C0D0u;
+  inputs.echo = 6;
+  inputs.seq = 0x10000;
+  inputs.token = 0x3132333435363738ull;
+  NetPacket bye{};
+  bye.kind = NetBye;
+  bye.reason = ByeDesync;
+  bye.hash_frame = -1;
+  bye.token = 0x4142434445464748ull;
+  struct Case { NetPacket packet; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {hello, {'K', 'Z', 1, 4, 3, 2, 1, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11}},
+      {welcome, {'K', 'Z', 2, 4, 3, 2, 1, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 0xE8, 0x03, 0, 0,
+                 0x0C, 0x0B, 0x0A, 0, 0x28, 0x27, 0x26, 0x25, 0x24, 0x23, 0x22, 0x21}},
+      {inputs, {'K', 'Z', 4, 0x03, 0x02, 0x01, 0, 2, 0x1F, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x03, 0, 0, 7, 0, 0, 0,
+                0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0xD0, 0xC0, 0xB0, 0xA0, 6, 0, 0, 0, 0, 0, 1, 0,
+                0x38, 0x37, 0x36, 0x35, 0x34, 0x33, 0x32, 0x31}},
+      {bye, {'K', 'Z', 5, 1, 0xFF, 0xFF, 0xFF, 0xFF, 0x48, 0x47, 0x46, 0x45, 0x44, 0x43, 0x42, 0x41}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.packet.kind));
+    EXPECT_EQ(bytes_of(c.packet), c.bytes);
+    NetPacket back;
+    ASSERT_TRUE(decode_packet(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), back));
+    EXPECT_EQ(bytes_of(back), c.bytes);
+  }
+}
+
+// The same for the watching datagrams.
+TEST(NetWatchPacket, EachKindsBytesOnTheWireAreFixed) {
+  NetWatchPacket hello{};
+  hello.kind = WatchHello;
+  hello.protocol = 0x01020304;
+  hello.rules = 0x1112131415161718ull;
+  NetWatchPacket welcome = hello;
+  welcome.kind = WatchWelcome;
+  welcome.hp[1] = 5;
+  welcome.hp[2] = 0x0102;
+  welcome.token = 0x2122232425262728ull;
+  NetWatchPacket data{};
+  data.kind = WatchData;
+  data.token = 0x3132333435363738ull;
+  data.first_frame = 0x0400;
+  data.count = 3;
+  data.bytes[0] = 0xF0;
+  data.bytes[1] = 0x0F;
+  data.bytes[2] = 0x80;
+  data.end = WatchLeft;
+  data.end_frame = 0x0402;
+  NetWatchPacket ack{};
+  ack.kind = WatchAck;
+  ack.token = 0x4142434445464748ull;
+  ack.have = -1;
+  ack.knows_end = 1;
+  NetWatchPacket bye{};
+  bye.kind = WatchBye;
+  bye.token = 0x5152535455565758ull;
+  struct Case { NetWatchPacket packet; std::vector<uint8_t> bytes; };
+  const Case cases[] = {
+      {hello, {'K', 'W', 1, 4, 3, 2, 1, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11}},
+      {welcome, {'K', 'W', 2, 4, 3, 2, 1, 0x18, 0x17, 0x16, 0x15, 0x14, 0x13, 0x12, 0x11, 5, 0, 0, 0, 0x02, 0x01, 0,
+                 0, 0x28, 0x27, 0x26, 0x25, 0x24, 0x23, 0x22, 0x21}},
+      {data, {'K', 'W', 4, 0x38, 0x37, 0x36, 0x35, 0x34, 0x33, 0x32, 0x31, 0x00, 0x04, 0, 0, 3, 0xF0, 0x0F, 0x80, 2,
+              0x02, 0x04, 0, 0}},
+      {ack, {'K', 'W', 5, 0x48, 0x47, 0x46, 0x45, 0x44, 0x43, 0x42, 0x41, 0xFF, 0xFF, 0xFF, 0xFF, 1}},
+      {bye, {'K', 'W', 6, 0x58, 0x57, 0x56, 0x55, 0x54, 0x53, 0x52, 0x51}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.packet.kind));
+    uint8_t out[NET_WATCH_BYTES];
+    const int32_t n = encode_watch_packet(c.packet, out);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + n), c.bytes);
+    NetWatchPacket back;
+    ASSERT_TRUE(decode_watch_packet(c.bytes.data(), static_cast<int32_t>(c.bytes.size()), back));
+    EXPECT_EQ(back.token, c.packet.token);
+    EXPECT_EQ(back.count, c.packet.count);
+  }
 }
 
 TEST(NetplayArgs, HostJoinAndRefusals) {

@@ -88,8 +88,11 @@ TEST_F(NetSessionTest, HostHitPointsGovern) {
   start({20, 0, 0, 0}, 3, 60, 900);
   run([&](int32_t t) {
     if (t == 40) {
-      EXPECT_EQ(pair.peer[1]->own_settings.PLAYER_HP[1], 60);
-      EXPECT_EQ(pair.peer[1]->own_settings.PLAYER_HP[2], 60);
+      // The joiner's boxers start from the host's hit points; its own settings stay its own for the next match.
+      EXPECT_EQ(pair.peer[1]->world.boxers[1].start_hp, 60);
+      EXPECT_EQ(pair.peer[1]->world.boxers[2].start_hp, 60);
+      EXPECT_EQ(pair.peer[1]->own_settings.PLAYER_HP[1], 900);
+      EXPECT_EQ(pair.peer[1]->own_settings.PLAYER_HP[2], 900);
     }
   });
   EXPECT_EQ(s(1).end, EndMatchOver);

@@ -116,10 +116,10 @@ bool parse_long(const char* text, long* out) {
 }
 
 // How a match ended for the arena.
-enum class Played { Whole, RanPast, NotSaved };
+enum class Played { Whole, RanPast, NotSaved, Stopped };
 
 // One match; `a_side` is the side player A plays. RanPast if it ran past the cap, NotSaved if it was to be written
-// out and could not be (the reason said).
+// out and could not be (the reason said), Stopped if a stop signal came during it.
 Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64_t seed, const Options& opt,
                 Tally& tally, bool save) {
   reset_records();
@@ -139,6 +139,7 @@ Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64
   create_replay_file();
   long frame = 0;
   while (scene == Battle && frame < FRAME_CAP) {
+    if (tool::stop_signal() != 0) break;  // a long match must not outlast the stop's half-second grace
     const Sight now = look_at_battle();
     uint8_t nibble[3] = {0, 0, 0};
     for (int side = 1; side <= 2; side++) {
@@ -171,6 +172,7 @@ Played play_match(const ArenaPlayer& a, const ArenaPlayer& b, int a_side, uint64
     }
   }
   release_replay_file();
+  if (tool::stop_signal() != 0) return Played::Stopped;
   if (scene == Battle) return Played::RanPast;
   const int32_t a_wins = a_side == 1 ? match.red_wins : match.blue_wins;
   const int32_t b_wins = a_side == 1 ? match.blue_wins : match.red_wins;
@@ -203,6 +205,8 @@ bool play_pairing(const ArenaPlayer& a, const ArenaPlayer& b, const Options& opt
     if (played == Played::RanPast)
       std::fprintf(stderr, "kdz-arena: match %ld of %s against %s did not finish\n", k, a.name.c_str(),
                    b.name.c_str());
+    if (played == Played::Stopped)
+      std::fprintf(stderr, "kdz-arena: stopped by signal %d during match %ld\n", tool::stop_signal(), k);
     if (played != Played::Whole) return false;
   }
   return true;
@@ -269,56 +273,49 @@ bool run_exploit(int32_t level, const Options& opt, std::FILE* out) {
   return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tool::catch_signals("kdz-arena");
-  const int asked = tool::standard_args(argc, argv, "kdz-arena", USAGE);
-  if (asked >= 0) return asked;
-  Options opt;
-  std::vector<std::string> names;
+// The command line into `opt` and the players named: -1 to go on, or the exit status (2 for wrong arguments).
+int parse_args(int argc, char** argv, Options* opt, std::vector<std::string>* names) {
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     long v = 0, w = 0;
     if (arg == "--matches" && i + 1 < argc && parse_long(argv[i + 1], &v) && v > 0 && v <= 1000000) {
-      opt.matches = v;
+      opt->matches = v;
       i++;
     } else if (arg == "--seed" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
-      opt.seed = static_cast<uint64_t>(v);
+      opt->seed = static_cast<uint64_t>(v);
       i++;
     } else if (arg == "--hp" && i + 2 < argc && parse_long(argv[i + 1], &v) && parse_long(argv[i + 2], &w) &&
                v > 0 && w > 0 && v <= 1000000000 && w <= 1000000000) {
-      opt.hp[1] = static_cast<int32_t>(v);
-      opt.hp[2] = static_cast<int32_t>(w);
+      opt->hp[1] = static_cast<int32_t>(v);
+      opt->hp[2] = static_cast<int32_t>(w);
       i += 2;
     } else if (arg == "--save" && i + 2 < argc && parse_long(argv[i + 1], &v) && v >= 0) {
-      opt.save_match = v;
-      opt.save_path = argv[i + 2];
+      opt->save_match = v;
+      opt->save_path = argv[i + 2];
       i += 2;
     } else if (arg == "--exploit" && i + 1 < argc && parse_long(argv[i + 1], &v) && v >= 1 && v <= OPPONENT_LEVELS) {
-      opt.exploit = static_cast<int32_t>(v);
+      opt->exploit = static_cast<int32_t>(v);
       i++;
     } else if (arg == "--all") {
-      opt.all = true;
+      opt->all = true;
     } else if (arg == "--blows") {
-      opt.blows = true;
+      opt->blows = true;
     } else if (arg == "--table") {
-      opt.table = true;
+      opt->table = true;
     } else if (!arg.empty() && arg[0] == '-') {
       return tool::wrong_argument("kdz-arena", "unknown or incomplete option '" + arg + "'", USAGE);
     } else {
-      names.push_back(arg);
+      names->push_back(arg);
     }
   }
+  return -1;
+}
 
+// The pairings the command line asks for (--table's, or the two players named), each side parsed: -1 to go on, or
+// the exit status (2 for wrong arguments). `outside`: a side is played on standard input.
+int choose_pairings(const Options& opt, const std::vector<std::string>& names,
+                    std::vector<std::pair<ArenaPlayer, ArenaPlayer>>* players, bool* outside) {
   std::vector<std::pair<std::string, std::string>> pairings;
-  if (opt.exploit > 0) {
-    if (!names.empty() || opt.table || opt.save_match >= 0)
-      return tool::wrong_argument("kdz-arena", "--exploit takes no players, --table or --save", USAGE);
-    std::fprintf(stdout, "kdz-arena: %ld matches per plan, seed %llu\n", opt.matches,
-                 static_cast<unsigned long long>(opt.seed));
-    return run_exploit(opt.exploit, opt, stdout) ? 0 : tool::stop_signal() != 0 ? tool::stopped_status() : 1;
-  }
   if (opt.table) {
     if (!names.empty()) return tool::wrong_argument("kdz-arena", "--table takes no players", USAGE);
     pairings = {{"cpu2", "cpu1"},   {"cpu3", "cpu2"},     {"cpu4", "cpu3"},      {"cpu5", "cpu4"},
@@ -332,8 +329,6 @@ int main(int argc, char** argv) {
         "kdz-arena", names.size() < 2 ? "two players are needed (or --table)" : "two players, not also '" + names[2] + "'",
         USAGE);
   }
-  std::vector<std::pair<ArenaPlayer, ArenaPlayer>> players;
-  bool outside = false;
   for (const auto& [x, y] : pairings) {
     ArenaPlayer a, b;
     if (!parse_player(x, &a) || !parse_player(y, &b)) {
@@ -343,9 +338,31 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kdz-arena: only one side can be played on standard input\n");
       return 2;
     }
-    outside = outside || a.kind == PlayerOutside || b.kind == PlayerOutside;
-    players.emplace_back(a, b);
+    *outside = *outside || a.kind == PlayerOutside || b.kind == PlayerOutside;
+    players->emplace_back(a, b);
   }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::catch_signals("kdz-arena");
+  const int asked = tool::standard_args(argc, argv, "kdz-arena", USAGE);
+  if (asked >= 0) return asked;
+  Options opt;
+  std::vector<std::string> names;
+  if (const int wrong = parse_args(argc, argv, &opt, &names); wrong >= 0) return wrong;
+  if (opt.exploit > 0) {
+    if (!names.empty() || opt.table || opt.save_match >= 0)
+      return tool::wrong_argument("kdz-arena", "--exploit takes no players, --table or --save", USAGE);
+    std::fprintf(stdout, "kdz-arena: %ld matches per plan, seed %llu\n", opt.matches,
+                 static_cast<unsigned long long>(opt.seed));
+    return run_exploit(opt.exploit, opt, stdout) ? 0 : tool::stop_signal() != 0 ? tool::stopped_status() : 1;
+  }
+  std::vector<std::pair<ArenaPlayer, ArenaPlayer>> players;
+  bool outside = false;
+  if (const int wrong = choose_pairings(opt, names, &players, &outside); wrong >= 0) return wrong;
   if (opt.save_match >= opt.matches) {
     std::fprintf(stderr, "kdz-arena: --save %ld: only %ld matches are played\n", opt.save_match, opt.matches);
     return 2;

@@ -15,11 +15,6 @@ namespace {
 constexpr int32_t QUICK_DELAY = 12;  // the quick human's frames from seeing to pressing
 
 const char* const ACTION_NAMES[4] = {"jab", "straight", "hook", "uppercut"};
-const char* const STATE_NAMES[16] = {"Stance", "Jab", "Straight", "Hook", "Uppercut", "HitByJab", "HitByStraight",
-                                     "HitByHook", "HitByUppercut", "State9", "GuardLight", "GuardHeavy", "DownByJab",
-                                     "DownByStraight", "DownByHook", "DownByUppercut"};
-const char* const PHASE_NAMES[6] = {"Intro", "Fight", "KnockOut", "DoubleKnockOut", "TimeUp", "MatchOver"};
-
 uint32_t next_random(ScriptState& s) {
   s.random = s.random * 6364136223846793005ull + 1442695040888963407ull;
   return static_cast<uint32_t>(s.random >> 33);
@@ -153,10 +148,10 @@ uint8_t script_requests(const ArenaPlayer& p, ScriptState& s, int side, const Si
 
 std::string describe_sight(const Sight& s, int64_t frame) {
   char line[320];
-  auto state = [](int32_t v) { return v >= 0 && v < 16 ? STATE_NAMES[v] : "?"; };
+  auto state = [](int32_t v) { return boxer_state_name(v); };
   std::snprintf(line, sizeof line,
                 "frame %lld phase %s pf %d timer %d wins %d %d | red %s %d %d/%d | blue %s %d %d/%d",
-                static_cast<long long>(frame), s.phase >= 0 && s.phase < 6 ? PHASE_NAMES[s.phase] : "?",
+                static_cast<long long>(frame), phase_name(s.phase),
                 s.phase_frame, s.round_timer, s.wins[1], s.wins[2], state(s.boxer[1].state), s.boxer[1].state_frame,
                 s.boxer[1].hp, s.start_hp[1], state(s.boxer[2].state), s.boxer[2].state_frame, s.boxer[2].hp,
                 s.start_hp[2]);

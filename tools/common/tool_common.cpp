@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,8 +22,11 @@ namespace {
 volatile sig_atomic_t stop_requested = 0;  // the signal that asked for a stop, 0 before one
 char scratch_path[4096];                    // removed by a signal that ends the process; "" for none
 char stop_message[256];                     // the line written when a signal ends the process
+timespec first_stop{};                      // when the first stop signal came (monotonic clock)
 
 // Half a second after a stop was asked for, or at a second signal: the scratch file goes and the process ends.
+// A second signal within 100 ms of the first is the same request: `timeout` sends its signal to the tool and then
+// again to the tool's process group, and a stop must not turn into an abrupt end because of it.
 void end_now(int) {
   if (scratch_path[0] != '\0') unlink(scratch_path);
   if (write(STDERR_FILENO, stop_message, std::strlen(stop_message)) < 0) {}
@@ -30,7 +34,14 @@ void end_now(int) {
 }
 
 void on_stop(int sig) {
-  if (stop_requested != 0) end_now(sig);
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  if (stop_requested != 0) {
+    const long long ms = (now.tv_sec - first_stop.tv_sec) * 1000LL + (now.tv_nsec - first_stop.tv_nsec) / 1000000;
+    if (ms >= 100) end_now(sig);
+    return;
+  }
+  first_stop = now;
   stop_requested = sig;
   itimerval later{};
   later.it_value.tv_usec = 500000;

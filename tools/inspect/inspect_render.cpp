@@ -9,6 +9,7 @@
 
 #include "inspect.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/sdl/sdl_tools.h"
 #include "tool_common.h"
 
@@ -52,16 +53,13 @@ bool put_tile(std::vector<uint8_t>& sheet, int across, size_t k) {
 
 int inspect_render(const InspectOptions& o, const std::vector<MmdPose>& poses, KitVec3 eye, KitVec3 target) {
   // Never a window anyone sees: the offscreen driver, and no sound device.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(SDLK_SCREEN_W, SDLK_SCREEN_H, 32, 60);
-  if (kit_init() != 0) {
+  KitStartup startup;
+  startup.offscreen = true;
+  startup.no_sound_device = true;
+  if (kit_start(startup) != 0) {
     std::fprintf(stderr, "kdz-inspect: the kit could not start (no offscreen OpenGL 3.3)\n");
     return 1;
   }
-  kit_select_back_buffer();
   kit_set_clip_range(0.05f, 10000.0f);
   const KitModel handle = kit_load_model(o.model.c_str());
   if (handle.id < 0) {

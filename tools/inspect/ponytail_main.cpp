@@ -37,12 +37,8 @@ constexpr const char* USAGE =
     "       kdz-ponytail --help | --version\n"
     "  writes IN with a tail of six simulated bodies hanging from HEAD_BONE (a UTF-8 name)\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tool::catch_signals("kdz-ponytail");
-  const int asked = tool::standard_args(argc, argv, "kdz-ponytail", USAGE);
-  if (asked >= 0) return asked;
+// The command line: -1 to go on, or the exit status (2 for wrong arguments).
+int check_args(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (argv[i][0] == '-' && argv[i][1] != '\0')
       return tool::wrong_argument("kdz-ponytail", std::string("unknown option '") + argv[i] + "'", USAGE);
@@ -50,19 +46,11 @@ int main(int argc, char** argv) {
     return tool::wrong_argument("kdz-ponytail", argc < 4 ? "IN.pmx, HEAD_BONE and OUT.pmx are needed"
                                                           : std::string("one argument too many: '") + argv[4] + "'",
                                 USAGE);
-  PmxModel m;
-  std::string error;
-  if (!pmx_read_file(argv[1], m, error)) {
-    std::fprintf(stderr, "kdz-ponytail: %s: %s\n", argv[1], error.c_str());
-    return 1;
-  }
-  int32_t head = -1;
-  for (size_t i = 0; i < m.bones.size(); ++i)
-    if (m.bones[i].name == argv[2]) head = int32_t(i);
-  if (head < 0) {
-    std::fprintf(stderr, "kdz-ponytail: no bone %s\n", argv[2]);
-    return 1;
-  }
+  return -1;
+}
+
+// Gives the model a tail of LINKS simulated links hanging from bone `head`.
+void add_ponytail(PmxModel& m, int32_t head) {
   // The tail starts at the back of the head, a little above the head bone, and sticks out backwards (+Z).
   const glm::vec3 start = m.bones[size_t(head)].position + glm::vec3(0.0f, 1.2f, 1.0f);
   const int32_t first_bone = int32_t(m.bones.size());
@@ -122,6 +110,29 @@ int main(int argc, char** argv) {
   if (!m.materials.empty()) m.materials.back().index_count += int32_t(m.indices.size() - first_index);
   if (m.vertices.size() > 65535) m.vertex_index_size = 4;
   if (m.bones.size() > 127 && m.bone_index_size < 2) m.bone_index_size = 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::catch_signals("kdz-ponytail");
+  const int asked = tool::standard_args(argc, argv, "kdz-ponytail", USAGE);
+  if (asked >= 0) return asked;
+  if (const int wrong = check_args(argc, argv); wrong >= 0) return wrong;
+  PmxModel m;
+  std::string error;
+  if (!pmx_read_file(argv[1], m, error)) {
+    std::fprintf(stderr, "kdz-ponytail: %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  int32_t head = -1;
+  for (size_t i = 0; i < m.bones.size(); ++i)
+    if (m.bones[i].name == argv[2]) head = int32_t(i);
+  if (head < 0) {
+    std::fprintf(stderr, "kdz-ponytail: no bone %s\n", argv[2]);
+    return 1;
+  }
+  add_ponytail(m, head);
   std::vector<uint8_t> bytes;
   if (!pmx_write(m, bytes, error) || !tool::write_output(argv[3], bytes, error)) {
     std::fprintf(stderr, "kdz-ponytail: %s: %s\n", argv[3], error.c_str());

@@ -1,9 +1,11 @@
 // Compares bone traces (tab-separated rows: frame, bone, name, x, y, z, ...) of our runtime and of the reference,
 // bone by bone over time, for every physics bone (one the reference moves off the trace without physics). Columns:
 // speed = mean distance a bone moves per frame over frames 1..MOTION_END, ours, the reference's and their ratio; max
-// step = the largest such distance; rest = distance from the animated place on the last frame, and the distance
-// between the two runtimes' last places; still = the largest step from REST_FROM on (a body at rest moves 0); path =
-// mean and largest distance between the two runtimes' places over all frames. A summary line ends the table.
+// step = the largest such distance; rest = distance of the resting place (rest()) from the animated place on the
+// last frame, and the distance between the two runtimes' resting places; still = the largest step from REST_FROM on
+// (a body at rest moves 0); path = mean and largest distance between the two runtimes' places over all frames; late
+// path = the same with the reference read a frame later (its bodies run one frame behind ours: its followed bodies
+// take their bones' places a frame late, so a pendulum's swing is ours one frame on). A summary line ends the table.
 // usage: node compare.mjs OURS.tsv REFERENCE.tsv PLAIN.tsv MOTION_END REST_FROM
 import fs from "node:fs";
 
@@ -20,6 +22,18 @@ function read(path) {
   }
   return { t, names };
 }
+// Where a bone rests: the median of each coordinate over the frames from REST_FROM on. A runtime that has settled
+// gives its last place; one that settles but is knocked off now and then (Bullet frees a locked joint axis for a step
+// when its error is exactly zero) gives the place it keeps coming back to.
+function rest(track, n) {
+  const at = [0, 1, 2].map((c) => {
+    const v = [];
+    for (let f = restFrom; f < n; ++f) v.push(track[f][c]);
+    v.sort((x, y) => x - y);
+    return v.length ? v[v.length >> 1] : track[n - 1][c];
+  });
+  return at;
+}
 const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
 const [oursPath, refPath, plainPath, endText, restText] = process.argv.slice(2);
 const restFrom = Number(restText);
@@ -27,8 +41,9 @@ const ours = read(oursPath), ref = read(refPath), plain = read(plainPath);
 const motionEnd = Number(endText);
 const fmt = (v, d = 3) => v.toFixed(d);
 console.log(["bone", "name", "speed ours", "ref", "ratio", "max step ours", "ref", "ratio",
-  "rest ours", "ref", "rest diff", "still ours", "ref", "path mean", "path max"].join("\t"));
-let worst = { ratio: 1, rest: 0, twitch: 0 };
+  "rest ours", "ref", "rest diff", "still ours", "ref", "path mean", "path max", "late path mean", "max"].join("\t"));
+let worst = { ratio: 1, rest: 0, twitch: 0, path: 0, late: 0 };
+let bones = 0;
 for (const [b, track] of ours.t) {
   const r = ref.t.get(b), p = plain.t.get(b);
   if (!r || !p) continue;
@@ -38,22 +53,31 @@ for (const [b, track] of ours.t) {
   let moved = 0;
   for (let f = 0; f < n; ++f) moved = Math.max(moved, dist(r[f], p[f]));
   if (moved < 1e-3) continue;
-  let so = 0, sr = 0, mo = 0, mr = 0, to = 0, tr = 0, pm = 0, px = 0, k = 0;
+  let so = 0, sr = 0, mo = 0, mr = 0, to = 0, tr = 0, pm = 0, px = 0, lm = 0, lx = 0, k = 0;
   for (let f = 1; f < n; ++f) {
     const a = dist(track[f], track[f - 1]), c = dist(r[f], r[f - 1]);
     if (f <= motionEnd) { so += a; sr += c; k++; mo = Math.max(mo, a); mr = Math.max(mr, c); }
     if (f >= restFrom) { to = Math.max(to, a); tr = Math.max(tr, c); }
     const d = dist(track[f], r[f]);
     pm += d / (n - 1); px = Math.max(px, d);
+    if (f + 1 < n) {
+      const l = dist(track[f], r[f + 1]);
+      lm += l / (n - 2); lx = Math.max(lx, l);
+    }
   }
-  const restOurs = dist(track[n - 1], p[n - 1]), restRef = dist(r[n - 1], p[n - 1]);
-  const restDiff = dist(track[n - 1], r[n - 1]);
+  const restAt = rest(track, n), refAt = rest(r, n);
+  const restOurs = dist(restAt, p[n - 1]), restRef = dist(refAt, p[n - 1]);
+  const restDiff = dist(restAt, refAt);
   const ratio = (so / k) / Math.max(sr / k, 1e-9), maxRatio = mo / Math.max(mr, 1e-9);
   worst.ratio = Math.max(worst.ratio, ratio, 1 / ratio);
   worst.rest = Math.max(worst.rest, restDiff);
   worst.twitch = Math.max(worst.twitch, to);
+  worst.path += pm;
+  worst.late += lm;
+  bones++;
   console.log([b, ours.names.get(b), fmt(so / k), fmt(sr / k), fmt(ratio, 2), fmt(mo), fmt(mr), fmt(maxRatio, 2),
-    fmt(restOurs), fmt(restRef), fmt(restDiff), fmt(to, 4), fmt(tr, 4), fmt(pm), fmt(px)].join("\t"));
+    fmt(restOurs), fmt(restRef), fmt(restDiff), fmt(to, 4), fmt(tr, 4), fmt(pm), fmt(px), fmt(lm), fmt(lx)].join("\t"));
 }
 console.log(`worst: mean speed ratio ${fmt(worst.ratio, 2)} (either way), rest difference ${fmt(worst.rest)}, ` +
-  `largest step from frame ${restFrom} on ${fmt(worst.twitch, 4)}`);
+  `largest step from frame ${restFrom} on ${fmt(worst.twitch, 4)}; mean path distance ${fmt(worst.path / bones)}, ` +
+  `${fmt(worst.late / bones)} with the reference a frame later`);

@@ -21,16 +21,6 @@
 
 namespace {
 
-const char* const PHASE_NAMES[] = {"Intro", "Fight", "KnockOut", "DoubleKnockOut", "TimeUp", "MatchOver"};
-const char* const STATE_NAMES[] = {"Stance", "Jab", "Straight", "Hook", "Uppercut", "HitByJab", "HitByStraight",
-                                   "HitByHook", "HitByUppercut", "State9", "GuardLight", "GuardHeavy", "DownByJab",
-                                   "DownByStraight", "DownByHook", "DownByUppercut"};
-const char* const DEFENCE_NAMES[] = {"Guard", "Exposed", "CounterExposed", "Recovering", "Staggered", "Invulnerable"};
-
-const char* name_of(const char* const* names, int count, int32_t value) {
-  return value >= 0 && value < count ? names[value] : "?";
-}
-
 constexpr const char* USAGE =
                "usage: kdz-replay [--hp RED BLUE | --ini FILE] [--trace] [--play-on] REPLAY_FILE\n"
                "       kdz-replay --help | --version\n"
@@ -51,7 +41,7 @@ constexpr const char* USAGE =
 
 void print_boxer(const char* name, const Boxer& b) {
   std::printf(" | %s %s sf %d %s hp %d queued %d stun %d reversal %d/%d critical %d/%d", name,
-              name_of(STATE_NAMES, 16, b.state), b.state_frame, name_of(DEFENCE_NAMES, 6, b.defence), b.hp,
+              boxer_state_name(b.state), b.state_frame, defence_name(b.defence), b.hp,
               b.queued_action, b.stun_frames, b.reversal_notice, b.reversal_timer, b.critical_notice,
               b.critical_timer);
 }
@@ -69,7 +59,7 @@ void print_number(const T& value) {
 void print_trace(long frame) {
   // The drift and the gauges are sums of binary fractions: 17 significant digits give each value exactly.
   std::printf("frame %ld %s pf %d timer %d round %d wins %d-%d drift %.17g", frame,
-              name_of(PHASE_NAMES, 6, match.phase), match.phase_frame, match.round_timer, match.round_number,
+              phase_name(match.phase), match.phase_frame, match.round_timer, match.round_number,
               match.red_wins, match.blue_wins, match.ring_drift);
   print_boxer("red", boxers[1]);
   print_boxer("blue", boxers[2]);
@@ -95,7 +85,6 @@ std::string round_outcome(int32_t phase, int32_t red_gain, int32_t blue_gain) {
   return std::string("time-up, ") + winner;
 }
 
-}  // namespace
 
 // The null kit keeps files in memory: a file the tool read is handed to it under the same path.
 void stage_in_memory(const std::string& path, const std::vector<uint8_t>& bytes) { memory_files::put(path, bytes); }
@@ -109,43 +98,52 @@ int finish(int status) {
   return status;
 }
 
-int main(int argc, char** argv) {
-  tool::catch_signals("kdz-replay");
-  const int asked = tool::standard_args(argc, argv, "kdz-replay", USAGE);
-  if (asked >= 0) return finish(asked);
-  ReplayChoice choice;
-  bool trace = false, play_on = false;
+// What the command line asked for.
+struct ReplayArgs {
+  ReplayChoice choice;   // the replay and where its starting hit points come from
+  bool trace = false;    // one line per battle frame
+  bool play_on = false;  // past the file's end to the match's
+};
+
+// The command line: -1 to go on, or the exit status (2 for wrong arguments).
+int parse_args(int argc, char** argv, ReplayArgs* args) {
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
-    const int used = parse_replay_option(argc, argv, i, "kdz-replay", &choice);
+    const int used = parse_replay_option(argc, argv, i, "kdz-replay", &args->choice);
     if (used < 0) return 2;
     if (used > 0) {
       i += used - 1;
     } else if (a == "--trace") {
-      trace = true;
+      args->trace = true;
     } else if (a == "--play-on") {
-      play_on = true;
+      args->play_on = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return tool::wrong_argument("kdz-replay", "unknown or incomplete option '" + a + "'", USAGE);
-    } else if (choice.path == nullptr) {
-      choice.path = argv[i];
+    } else if (args->choice.path == nullptr) {
+      args->choice.path = argv[i];
     } else {
       return tool::wrong_argument("kdz-replay", "one replay file at a time, not also '" + a + "'", USAGE);
     }
   }
-  if (choice.path == nullptr) return tool::wrong_argument("kdz-replay", "a replay file is needed", USAGE);
+  if (args->choice.path == nullptr) return tool::wrong_argument("kdz-replay", "a replay file is needed", USAGE);
+  return -1;
+}
 
-  reset_records();
-  ReplaySource source;
-  const int refused = load_replay_source(choice, stage_in_memory, "kdz-replay", stdout, &source);
-  if (refused != 0) return finish(refused);
-  const char* path = choice.path;
+// How far the match went.
+struct Played {
+  long frame = 0;    // battle frames stepped
+  long cap = 0;      // the most a match can last, and more
+  long left_at = 0;  // where the file was left (cap when it is played on)
+};
+
+// Plays the replay through the game's own playback, saying how each round ended (and with --trace every frame):
+// -1 when it was played, or the exit status (1 no playback, 128+N stopped by signal N).
+int play_match(const ReplayArgs& args, const ReplaySource& source, Played* played) {
   const std::vector<uint8_t>& bytes = source.bytes;
   const size_t size = bytes.size();
-  const int32_t* hp = source.hp;
-
-  std::printf("%s: %zu battle frames recorded; starting hit points Red %d, Blue %d\n", path, size, hp[0], hp[1]);
-  if (!choice.hp_given) std::printf("note: starting hit points from %s\n", source.hp_from.c_str());
+  std::printf("%s: %zu battle frames recorded; starting hit points Red %d, Blue %d\n", args.choice.path, size,
+              source.hp[0], source.hp[1]);
+  if (!args.choice.hp_given) std::printf("note: starting hit points from %s\n", source.hp_from.c_str());
   // The game's own playback: the file, handed to the kit, stands in for both sides' controls, one byte per frame.
   memory_files::make_folder("replay");
   memory_files::put(REPLAY_PATH, bytes);
@@ -156,13 +154,13 @@ int main(int argc, char** argv) {
   scene = Battle;
   start_match(Replay);
 
-  long frame = 0;
-  if (trace) print_trace_names();
+  long& frame = played->frame;
+  if (args.trace) print_trace_names();
   // Every round ends by time-up at the latest, so a match cannot outlast this; the cap only guards the loop.
-  const long cap = LONGEST_MATCH + 1000;
+  played->cap = LONGEST_MATCH + 1000;
   // A file that ends before the match does was left there (R, or the game closed); an empty one is played whole.
-  const long left_at = play_on || size == 0 ? cap : static_cast<long>(size);
-  while (scene == Battle && frame < cap && frame < left_at) {
+  played->left_at = args.play_on || size == 0 ? played->cap : static_cast<long>(size);
+  while (scene == Battle && frame < played->cap && frame < played->left_at) {
     if (tool::stop_signal() != 0) {
       std::fprintf(stderr, "kdz-replay: stopped by signal %d on battle frame %ld\n", tool::stop_signal(), frame);
       return tool::stopped_status();
@@ -171,7 +169,7 @@ int main(int argc, char** argv) {
     const int32_t red_wins = match.red_wins, blue_wins = match.blue_wins;
     step_battle(battle_requests());
     frame++;
-    if (trace) print_trace(frame);
+    if (args.trace) print_trace(frame);
     if (phase == Fight && match.phase != Fight) {
       std::printf("round %d: %s, on battle frame %ld (Red %d hp, Blue %d hp)\n", match.round_number,
                   round_outcome(match.phase, match.red_wins - red_wins, match.blue_wins - blue_wins).c_str(), frame,
@@ -179,16 +177,23 @@ int main(int argc, char** argv) {
     }
   }
   release_replay_file();
+  return -1;
+}
 
-  if (scene == Battle && frame == left_at) {
+// The match's result, and how the file's length compares with it: the exit status.
+int report_match(const ReplaySource& source, const Played& played) {
+  const std::vector<uint8_t>& bytes = source.bytes;
+  const size_t size = bytes.size();
+  const long frame = played.frame;
+  if (scene == Battle && frame == played.left_at) {
     std::printf("match: left after battle frame %ld, where the file ends, in round %d with Red %d wins, Blue %d wins "
                 "(Red %d hp, Blue %d hp); --play-on plays on with its last byte standing, as the game's P does\n",
                 frame, match.round_number, match.red_wins, match.blue_wins, boxers[1].hp, boxers[2].hp);
-    return finish(0);
+    return 0;
   }
   if (scene == Battle) {
-    std::printf("the match did not end within %ld battle frames\n", cap);
-    return finish(1);
+    std::printf("the match did not end within %ld battle frames\n", played.cap);
+    return 1;
   }
   const char* result = match.red_wins >= 5 && match.blue_wins >= 5 ? "draw"
                        : match.red_wins >= 5                       ? "Red wins the match"
@@ -204,5 +209,22 @@ int main(int argc, char** argv) {
                 "(a match left early, or other starting hit points)\n",
                 size, bytes.back(), static_cast<size_t>(frame) - size);
   }
-  return finish(0);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::catch_signals("kdz-replay");
+  const int asked = tool::standard_args(argc, argv, "kdz-replay", USAGE);
+  if (asked >= 0) return finish(asked);
+  ReplayArgs args;
+  if (const int wrong = parse_args(argc, argv, &args); wrong >= 0) return wrong;
+  reset_records();
+  ReplaySource source;
+  const int refused = load_replay_source(args.choice, stage_in_memory, "kdz-replay", stdout, &source);
+  if (refused != 0) return finish(refused);
+  Played played;
+  if (const int failed = play_match(args, source, &played); failed >= 0) return failed;
+  return finish(report_match(source, played));
 }

@@ -31,6 +31,7 @@ extern "C" {
 #include "match/match.h"
 #include "match/title.h"
 #include "platform/kit.h"
+#include "platform/kit_start.h"
 #include "platform/sdl/sdl_tools.h"
 #include "replay/replay.h"
 #include "encoder.h"
@@ -49,6 +50,19 @@ struct VideoChoice {
   uint32_t seed = 1;          // the music's random generator is seeded with this, so a video comes out the same
   bool cues = false;          // list every sound played with its battle frame and time
   bool quiet = false;         // no progress bar
+  std::string replay_path;    // the replay, the video and the settings file as absolute paths (--game moves the
+  std::string out_path;       // working folder)
+  std::string ini_path;
+};
+
+// What a run did, for its report.
+struct VideoRun {
+  long first = -1;            // battle frames kept, 1-based
+  long last = -1;
+  long kept = 0;              // their count
+  double seconds = 0.0;       // the whole rendering
+  double spent[4] = {};       // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
+  double encoding = 0.0;      // seconds encoding, beside the drawing
 };
 
 constexpr const char* USAGE =
@@ -229,118 +243,101 @@ struct ReadsInFlight {
   }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tool::catch_signals("kdz-video");
-  const int asked = tool::standard_args(argc, argv, "kdz-video", USAGE);
-  if (asked >= 0) return asked;
-  ReplayChoice choice;
-  VideoChoice v;
+// The command line: -1 to go on, or the exit status (2 for wrong arguments).
+int parse_video_args(int argc, char** argv, ReplayChoice* choice, VideoChoice* v) {
   for (int i = 1; i < argc; i++) {
     const std::string a = argv[i];
-    const int used = parse_replay_option(argc, argv, i, "kdz-video", &choice);
+    const int used = parse_replay_option(argc, argv, i, "kdz-video", choice);
     if (used < 0) return 2;
     if (used > 0) {
       i += used - 1;
     } else if (a == "--rounds" && i + 1 < argc) {
-      if (!parse_rounds(argv[++i], &v))
+      if (!parse_rounds(argv[++i], v))
         return tool::wrong_argument("kdz-video", std::string("--rounds takes A or A-B with 1 <= A <= B, not '") +
                                                      argv[i] + "'", USAGE);
     } else if (a == "--game" && i + 1 < argc) {
-      v.game = argv[++i];
+      v->game = argv[++i];
     } else if (a == "--seed" && i + 1 < argc) {
       int32_t seed = 0;
       if (!parse_int32(argv[++i], &seed))
         return tool::wrong_argument("kdz-video", std::string("--seed takes a whole number, not '") + argv[i] + "'",
                                     USAGE);
-      v.seed = static_cast<uint32_t>(seed);
+      v->seed = static_cast<uint32_t>(seed);
     } else if (a == "--cues") {
-      v.cues = true;
+      v->cues = true;
     } else if (a == "--quiet") {
-      v.quiet = true;
+      v->quiet = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return tool::wrong_argument("kdz-video", "unknown or incomplete option '" + a + "'", USAGE);
-    } else if (choice.path == nullptr) {
-      choice.path = argv[i];
-    } else if (v.out == nullptr) {
-      v.out = argv[i];
+    } else if (choice->path == nullptr) {
+      choice->path = argv[i];
+    } else if (v->out == nullptr) {
+      v->out = argv[i];
     } else {
       return tool::wrong_argument("kdz-video", "one replay file and one video file, not also '" + a + "'", USAGE);
     }
   }
-  if (choice.path == nullptr || v.out == nullptr)
-    return tool::wrong_argument("kdz-video", choice.path == nullptr ? "a replay file and a video file are needed"
-                                                                    : "a video file (OUT.mp4 or OUT.webm) is needed",
+  if (choice->path == nullptr || v->out == nullptr)
+    return tool::wrong_argument("kdz-video", choice->path == nullptr ? "a replay file and a video file are needed"
+                                                                     : "a video file (OUT.mp4 or OUT.webm) is needed",
                                 USAGE);
-  const std::string name = v.out;
+  const std::string name = v->out;
   const size_t dot = name.find_last_of('.');
   const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
   if (ext != ".mp4" && ext != ".MP4" && ext != ".webm" && ext != ".WEBM") {
     std::fprintf(stderr, "kdz-video: %s: the video's name must end in .mp4 (H.264 and AAC) or .webm (VP9 and Opus)\n",
-                 v.out);
+                 v->out);
     return 2;
   }
-  const std::string replay_path = absolute(choice.path);
-  const std::string out_path = absolute(v.out);
-  const std::string ini_path = absolute(choice.ini);
-  choice.path = replay_path.c_str();
-  if (choice.ini != nullptr) choice.ini = ini_path.c_str();
-  if (v.game != nullptr && chdir(v.game) != 0) {
-    std::fprintf(stderr, "kdz-video: cannot use the game folder %s: %s\n", v.game, std::strerror(errno));
-    return 2;
-  }
+  v->replay_path = absolute(choice->path);
+  v->out_path = absolute(v->out);
+  v->ini_path = absolute(choice->ini);
+  choice->path = v->replay_path.c_str();
+  if (choice->ini != nullptr) choice->ini = v->ini_path.c_str();
+  return -1;
+}
 
-  reset_records();
-  ReplaySource source;
-  const int refused = load_replay_source(choice, no_stage, "kdz-video", stdout, &source);
-  if (refused != 0) return refused;
-  const Settings wanted = settings;  // the settings and the hit points the video is made with
-
-  const std::vector<int32_t> rounds = rounds_by_frame(source.bytes);
-  long first = -1, last = -1;  // battle frames kept, 1-based
+// Which battle frames the rounds asked for cover, said on stdout with the replay's length and hit points: 0, or 2
+// when the match has none of them.
+int choose_frames(const ReplayChoice& choice, const ReplaySource& source, const std::vector<int32_t>& rounds,
+                  const VideoChoice& v, VideoRun* run) {
   for (size_t k = 0; k < rounds.size(); k++) {
     if (rounds[k] < v.first_round || rounds[k] > v.last_round) continue;
-    if (first < 0) first = static_cast<long>(k) + 1;
-    last = static_cast<long>(k) + 1;
+    if (run->first < 0) run->first = static_cast<long>(k) + 1;
+    run->last = static_cast<long>(k) + 1;
   }
-  if (first < 0) {
+  if (run->first < 0) {
     std::fprintf(stderr, "kdz-video: the match has no round %d (it has %d)\n", v.first_round, rounds.back());
     return 2;
   }
-  const long kept = last - first + 1;
+  run->kept = run->last - run->first + 1;
   std::printf("%s: %zu battle frames recorded; starting hit points Red %d, Blue %d (from %s)\n", choice.path,
               source.bytes.size(), source.hp[0], source.hp[1], source.hp_from.c_str());
-  std::printf("video: battle frames %ld to %ld of %zu (rounds %d to %d), %ld frames, %.3f s\n", first, last,
-              rounds.size(), rounds[first - 1], rounds[last - 1], kept, kept * 0.016);
+  std::printf("video: battle frames %ld to %ld of %zu (rounds %d to %d), %ld frames, %.3f s\n", run->first, run->last,
+              rounds.size(), rounds[run->first - 1], rounds[run->last - 1], run->kept, run->kept * 0.016);
   std::fflush(stdout);
+  return 0;
+}
 
-  av_log_set_level(AV_LOG_ERROR);  // the codecs' statistics stay out of the terminal
-
-  // The game's start-up, offscreen, with the tool's mixer in place of a sound device.
-  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+// The game's start-up, offscreen, with the tool's mixer in place of a sound device, then P on the title: the
+// replay, a music track, the decide sound. 0, or 1 (the kit is ended again) when it cannot start or open the replay.
+int start_playback(const ReplayChoice& choice, const VideoChoice& v, const Settings& wanted, long last) {
   mix_listen(last + 1);
   reset_records();
   settings = wanted;
-  kit_set_log(0);
-  kit_set_windowed(1);
-  kit_set_screen_mode(SDLK_SCREEN_W, SDLK_SCREEN_H, 32, 60);
-  kit_set_window_text("KavroDumbraxZELVANO");
-  if (kit_init() == -1) {
+  KitStartup startup;
+  startup.title = "KavroDumbraxZELVANO";
+  startup.offscreen = true;
+  startup.battle_view = true;
+  if (kit_start(startup) == -1) {
     std::fprintf(stderr, "kdz-video: cannot start offscreen drawing (OpenGL 3.3 through EGL is needed)\n");
     return 1;
   }
-  kit_set_always_run(1);
-  kit_select_back_buffer();
-  kit_set_clip_range(1.0f, 100.0f);
-  kit_set_camera(KitVec3{-20.0f, 8.5f, 0.0f}, KitVec3{0.0f, 8.5f, 0.0f});
-  kit_set_lighting(0);
   load_game();
   seed_random(v.seed);
   for (const std::string& f : mix_failed())
     std::printf("note: cannot decode %s; it stays silent, as in the game\n", f.c_str());
 
-  // P on the title: the replay, a music track, the decide sound.
   mix_set_frame(0);
   release_replay_file();
   replay_file = kit_open_file(choice.path, FILE_READ);
@@ -353,13 +350,35 @@ int main(int argc, char** argv) {
   start_match(Replay);
   play_random_music();
   play_bank_sound(SND_DECIDE);
+  return 0;
+}
+
+// Renders the video: the replay read, the frames chosen, the game started and every frame drawn, mixed and encoded.
+// 0, or the exit status.
+int render_video(ReplayChoice& choice, const VideoChoice& v, VideoRun* run) {
+  if (v.game != nullptr && chdir(v.game) != 0) {
+    std::fprintf(stderr, "kdz-video: cannot use the game folder %s: %s\n", v.game, std::strerror(errno));
+    return 2;
+  }
+  reset_records();
+  ReplaySource source;
+  const int refused = load_replay_source(choice, no_stage, "kdz-video", stdout, &source);
+  if (refused != 0) return refused;
+  const Settings wanted = settings;  // the settings and the hit points the video is made with
+
+  const std::vector<int32_t> rounds = rounds_by_frame(source.bytes);
+  if (const int none = choose_frames(choice, source, rounds, v, run); none != 0) return none;
+  const long first = run->first, last = run->last, kept = run->kept;
+
+  av_log_set_level(AV_LOG_ERROR);  // the codecs' statistics stay out of the terminal
+  if (const int failed = start_playback(choice, v, wanted, last); failed != 0) return failed;
 
   // Written under a scratch name beside the video's and renamed only once whole: a stop, a full disk or a failure
   // leaves nothing under the video's name.
   std::string why;
   tool::Output output;
   Encoder* encoder = nullptr;
-  if (tool::open_output(out_path, output, why)) {
+  if (tool::open_output(v.out_path, output, why)) {
     encoder = open_encoder(output.scratch, SDLK_SCREEN_W, SDLK_SCREEN_H, &why);
     if (encoder == nullptr) tool::discard_output(output);
   }
@@ -371,7 +390,7 @@ int main(int argc, char** argv) {
   std::vector<float> sound;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  double spent[4] = {};  // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
+  double* spent = run->spent;  // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
   auto lap = [](Clock::time_point* since) {
     const auto now = Clock::now();
     const double s = std::chrono::duration<double>(now - *since).count();
@@ -413,15 +432,21 @@ int main(int argc, char** argv) {
   if (stopped) why = "stopped by signal " + std::to_string(tool::stop_signal());
   ok = ok && encoded && !stopped ? close_encoder(encoder, &why) : (abandon_encoder(encoder), false);
   ok = ok ? tool::commit_output(output, why) : (tool::discard_output(output), false);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run->encoding = queue.seconds;
   release_replay_file();
   unload_game();
   kit_end();
   if (!ok) {
-    std::fprintf(stderr, "kdz-video: %s: %s; nothing was written under its name\n", out_path.c_str(), why.c_str());
+    std::fprintf(stderr, "kdz-video: %s: %s; nothing was written under its name\n", v.out_path.c_str(), why.c_str());
     return stopped ? tool::stopped_status() : 3;
   }
+  return 0;
+}
 
+// The run's report on stdout: the sounds played (with --cues) and the figures. 0, or 3 when stdout fails.
+int report_video(const VideoChoice& v, const VideoRun& run) {
+  const long first = run.first, last = run.last, kept = run.kept;
   if (v.cues) {
     for (const PlayedSound& p : mix_played()) {
       if (p.frame > last || (p.frame < first && !(first == 1 && p.frame == 0))) continue;
@@ -437,8 +462,22 @@ int main(int argc, char** argv) {
   std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, finishing and "
               "reading back %.2f s, mixing %.2f s, encoding %.2f s beside it, taking pictures to the encoder %.2f s; "
               "processor time of the run %.2f s)\n",
-              v.out, kept, kept * 0.016, seconds, seconds > 0 ? kept * 0.016 / seconds : 0.0, spent[0], spent[1],
-              spent[2], queue.seconds, spent[3], cpu);
+              v.out, kept, kept * 0.016, run.seconds, run.seconds > 0 ? kept * 0.016 / run.seconds : 0.0, run.spent[0],
+              run.spent[1], run.spent[2], run.encoding, run.spent[3], cpu);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tool::catch_signals("kdz-video");
+  const int asked = tool::standard_args(argc, argv, "kdz-video", USAGE);
+  if (asked >= 0) return asked;
+  ReplayChoice choice;
+  VideoChoice v;
+  if (const int wrong = parse_video_args(argc, argv, &choice, &v); wrong >= 0) return wrong;
+  VideoRun run;
+  if (const int failed = render_video(choice, v, &run); failed != 0) return failed;
+  return report_video(v, run);
 }

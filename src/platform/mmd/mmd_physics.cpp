@@ -28,6 +28,7 @@ constexpr int LIGHT_ITERATIONS = 4;    // passes on the lightest level of the co
 constexpr int32_t MAX_CONTACT_PAIRS = 1024;  // more overlapping bodies that may collide: they collide with nothing
 constexpr int32_t BUDGET_WINDOW = 30;  // evaluations whose mean cost is held against the ceiling
 constexpr int32_t BUDGET_TRIAL = 4;    // steps timed when the ceiling is set
+constexpr float CAPSULE_INERTIA_MARGIN = 0.04f;  // Bullet's collision margin, counted in a capsule's inertia
 
 // One usable rigid body record.
 struct BodyDef {
@@ -125,6 +126,22 @@ struct SpringJoint : btGeneric6DofSpringConstraint {
   }
 };
 
+// A body's inertia as the Bullet of MMD's runtimes gives it. A capsule's is that of the box around it grown by the
+// collision margin on every side, which later Bullets leave out: a thin capsule (a hair strand) then turns about its
+// length with half the inertia, and a spring of the strength models set makes it swing to and fro every step at rest.
+btVector3 local_inertia(const btCollisionShape& shape, float mass) {
+  btVector3 inertia(0.0f, 0.0f, 0.0f);
+  if (shape.getShapeType() != CAPSULE_SHAPE_PROXYTYPE) {
+    shape.calculateLocalInertia(mass, inertia);
+    return inertia;
+  }
+  const auto& capsule = static_cast<const btCapsuleShape&>(shape);
+  const float r = capsule.getRadius() + CAPSULE_INERTIA_MARGIN;
+  const btVector3 size = 2.0f * btVector3(r, r + capsule.getHalfHeight(), r);  // its axis is y
+  const btVector3 sq = size * size;
+  return (mass / 12.0f) * btVector3(sq.y() + sq.z(), sq.x() + sq.z(), sq.x() + sq.y());
+}
+
 }  // namespace
 
 struct MmdPhysics {
@@ -186,8 +203,7 @@ struct MmdPhysics {
     world->getSolverInfo().m_numIterations = level >= MmdPhysicsLight ? LIGHT_ITERATIONS : SOLVER_ITERATIONS;
     for (size_t i = 0; i < defs.size(); ++i) {
       const BodyDef& d = defs[i];
-      btVector3 inertia(0.0f, 0.0f, 0.0f);
-      if (d.mass > 0.0f) shapes[i]->calculateLocalInertia(d.mass, inertia);
+      const btVector3 inertia = d.mass > 0.0f ? local_inertia(*shapes[i], d.mass) : btVector3(0.0f, 0.0f, 0.0f);
       btRigidBody::btRigidBodyConstructionInfo info(d.mass, nullptr, shapes[i].get(), inertia);
       info.m_startWorldTransform = to_bt(target[i]);
       info.m_linearDamping = d.linear_damping;

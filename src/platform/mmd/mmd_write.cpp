@@ -5,25 +5,23 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace {
 
-struct Out {
-  std::vector<uint8_t>& b;
-  void u8(uint8_t v) { b.push_back(v); }
-  void u16(uint16_t v) { u8(uint8_t(v)); u8(uint8_t(v >> 8)); }
-  void u32(uint32_t v) { for (int i = 0; i < 4; ++i) u8(uint8_t(v >> (8 * i))); }
-  void i32(int32_t v) { u32(uint32_t(v)); }
-  void f32(float v) { uint32_t u; std::memcpy(&u, &v, 4); u32(u); }
+// The writer, with the vectors of the formats.
+struct Out : ByteWriter {
+  explicit Out(std::vector<uint8_t>& b) : ByteWriter(b) {}
   void v2(glm::vec2 v) { f32(v.x); f32(v.y); }
   void v3(glm::vec3 v) { f32(v.x); f32(v.y); f32(v.z); }
   void v4(glm::vec4 v) { f32(v.x); f32(v.y); f32(v.z); f32(v.w); }
-  void bytes(const void* p, size_t n) { const uint8_t* c = static_cast<const uint8_t*>(p); b.insert(b.end(), c, c + n); }
 };
 
 // UTF-8 to UTF-16LE code units (invalid sequences become U+FFFD).
 void utf8_to_utf16le(const std::string& s, std::vector<uint8_t>& out) {
   size_t i = 0;
-  auto unit = [&](uint32_t u) { out.push_back(uint8_t(u)); out.push_back(uint8_t(u >> 8)); };
+  ByteWriter w(out);
+  auto unit = [&w](uint32_t u) { w.u16(uint16_t(u)); };
   while (i < s.size()) {
     uint8_t c = uint8_t(s[i]);
     uint32_t cp = 0xFFFD;
@@ -216,7 +214,7 @@ bool pmx_write(const PmxModel& m, std::vector<uint8_t>& out, std::string& error)
     error = "additional UV count above 4";
     return false;
   }
-  PmxOut o{{out}, m, error};
+  PmxOut o{Out(out), m, error};
   o.bytes("PMX ", 4);
   o.f32(m.version);
   o.u8(8);
@@ -273,7 +271,7 @@ bool pmx_write(const PmxModel& m, std::vector<uint8_t>& out, std::string& error)
 
 void vmd_write(const VmdMotion& motion, std::vector<uint8_t>& out) {
   out.clear();
-  Out o{out};
+  Out o(out);
   char sig[30] = {};
   std::memcpy(sig, "Vocaloid Motion Data 0002", 25);
   o.bytes(sig, 30);

@@ -8,50 +8,37 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/bytes.h"
+
 namespace {
 
+// The bytes, with the section a short read ran out in named in the error.
 struct Reader {
-  const uint8_t* data;
-  size_t size;
-  size_t pos = 0;
-  bool ok = true;
+  ByteReader bytes;
   std::string& error;
   uint8_t encoding = 0;
+  bool ok = true;
 
-  size_t left() const { return size - pos; }
+  size_t left() const { return bytes.left(); }
   bool fail(const std::string& what) {
-    if (ok) error = what + " (at byte " + std::to_string(pos) + ")";
+    if (ok) error = what + " (at byte " + std::to_string(bytes.at()) + ")";
     ok = false;
     return false;
   }
-  bool need(size_t n, const char* what) {
-    if (!ok) return false;
-    if (left() < n) return fail(std::string("file ends inside ") + what);
-    return true;
+  // True when n more bytes are there; otherwise the reader fails, naming `what`. The failure is kept out of line, so
+  // the reads below stay small enough to inline.
+  bool need(size_t n, const char* what) { return (ok && left() >= n) || ran_short(what); }
+  [[gnu::noinline]] bool ran_short(const char* what) {
+    if (ok) fail(std::string("file ends inside ") + what);
+    return false;
   }
-  uint8_t u8(const char* what) {
-    if (!need(1, what)) return 0;
-    return data[pos++];
-  }
-  uint16_t u16(const char* what) {
-    if (!need(2, what)) return 0;
-    uint16_t v = uint16_t(data[pos] | data[pos + 1] << 8);
-    pos += 2;
-    return v;
-  }
-  uint32_t u32(const char* what) {
-    if (!need(4, what)) return 0;
-    const uint8_t* p = data + pos;
-    pos += 4;
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  }
+  // The next n bytes where they lie (null, and the reader failed, when fewer remain).
+  const uint8_t* take(size_t n, const char* what) { return need(n, what) ? bytes.take(n) : nullptr; }
+  uint8_t u8(const char* what) { return need(1, what) ? bytes.u8() : 0; }
+  uint16_t u16(const char* what) { return need(2, what) ? bytes.u16() : 0; }
+  uint32_t u32(const char* what) { return need(4, what) ? bytes.u32() : 0; }
   int32_t i32(const char* what) { return int32_t(u32(what)); }
-  float f32(const char* what) {
-    uint32_t u = u32(what);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
-  }
+  float f32(const char* what) { return need(4, what) ? bytes.f32() : 0.0f; }
   glm::vec2 v2(const char* w) { float x = f32(w), y = f32(w); return {x, y}; }
   glm::vec3 v3(const char* w) { float x = f32(w), y = f32(w), z = f32(w); return {x, y, z}; }
   glm::vec4 v4(const char* w) { float x = f32(w), y = f32(w), z = f32(w), a = f32(w); return {x, y, z, a}; }
@@ -101,20 +88,20 @@ std::string Reader::text(const char* what) {
   int32_t n = i32(what);
   if (!ok) return {};
   if (n < 0 || size_t(n) > left()) { fail(std::string("bad text length in ") + what); return {}; }
-  const uint8_t* p = data + pos;
-  pos += size_t(n);
+  const uint8_t* p = take(size_t(n), what);
   if (encoding == 1) return std::string(reinterpret_cast<const char*>(p), size_t(n));
   if (n % 2 != 0) { fail(std::string("odd UTF-16 text length in ") + what); return {}; }
   std::string s;
   s.reserve(size_t(n));
-  size_t units = size_t(n) / 2;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = uint32_t(p[2 * i] | p[2 * i + 1] << 8);
-    if (u >= 0xD800 && u < 0xDC00 && i + 1 < units) {
-      uint32_t lo = uint32_t(p[2 * i + 2] | p[2 * i + 3] << 8);
+  ByteReader units(p, size_t(n));
+  while (units.left() > 0) {
+    uint32_t u = units.u16();
+    if (u >= 0xD800 && u < 0xDC00 && units.left() > 0) {
+      ByteReader after_pair = units;
+      const uint32_t lo = after_pair.u16();
       if (lo >= 0xDC00 && lo < 0xE000) {
         append_utf8(s, 0x10000 + ((u - 0xD800) << 10) + (lo - 0xDC00));
-        ++i;
+        units = after_pair;
         continue;
       }
     }
@@ -371,7 +358,8 @@ bool pmx_read(const uint8_t* data, size_t size, PmxModel& m, std::string& error)
     error = "not a PMX 2.x file: wrong signature";
     return false;
   }
-  Reader r{data, size, 4, true, error};
+  Reader r{ByteReader(data, size), error};
+  r.bytes.skip(4);  // the signature
   m.version = r.f32("header");
   if (m.version != 2.0f && m.version != 2.1f) {
     error = "unsupported PMX version " + std::to_string(m.version);
@@ -379,9 +367,8 @@ bool pmx_read(const uint8_t* data, size_t size, PmxModel& m, std::string& error)
   }
   uint8_t globals = r.u8("header");
   if (globals < 8) return r.fail("header has fewer than 8 globals");
-  if (!r.need(globals, "header")) return false;
-  const uint8_t* g = data + r.pos;
-  r.pos += globals;
+  const uint8_t* g = r.take(globals, "header");
+  if (g == nullptr) return false;
   m.encoding = g[0];
   m.add_uv_count = g[1];
   m.vertex_index_size = g[2];

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "base/bytes.h"
 #include "platform/mmd/pmx.h"
 
 namespace {
@@ -19,13 +20,6 @@ constexpr size_t SHADOW_KEY_BYTES = 9;
 constexpr size_t PROPERTY_KEY_BYTES = 9;   // frame, visible, IK count; then the IK states
 constexpr size_t IK_STATE_BYTES = 21;      // name[20], enabled
 
-uint32_t rd_u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-float rd_f32(const uint8_t* p) {
-  uint32_t u = rd_u32(p);
-  float f;
-  std::memcpy(&f, &u, 4);
-  return f;
-}
 // Bytes of a fixed-size name field up to the first NUL.
 std::string rd_name(const uint8_t* p, size_t n) {
   size_t len = 0;
@@ -50,23 +44,22 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
     error = "not a VMD file: wrong signature";
     return false;
   }
-  size_t pos = 30;
-  if (size - pos < name_bytes) {
+  ByteReader r(data, size);
+  r.skip(30);  // the signature
+  if (r.left() < name_bytes) {
     error = "VMD file ends inside the model name";
     return false;
   }
-  out.model_name = rd_name(data + pos, name_bytes);
-  pos += name_bytes;
+  out.model_name = rd_name(r.take(name_bytes), name_bytes);
 
   // A section count: a file that ends before it holds no more sections.
   auto count = [&](size_t record, uint32_t& n) -> bool {
-    if (size - pos < 4) {
+    if (r.left() < 4) {
       n = 0;
       return true;
     }
-    n = rd_u32(data + pos);
-    pos += 4;
-    if (uint64_t(n) * record > size - pos) {
+    n = r.u32();
+    if (uint64_t(n) * record > r.left()) {
       error = "VMD section count " + std::to_string(n) + " exceeds the bytes that remain";
       return false;
     }
@@ -76,57 +69,56 @@ bool vmd_read(const uint8_t* data, size_t size, VmdMotion& out, std::string& err
   uint32_t n = 0;
   if (!count(BONE_KEY_BYTES, n)) return false;
   std::unordered_map<std::string, size_t> index;
-  for (uint32_t i = 0; i < n; ++i, pos += BONE_KEY_BYTES) {
-    const uint8_t* p = data + pos;
-    std::string name = rd_name(p, 15);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string name = rd_name(r.take(15), 15);
     auto [it, fresh] = index.try_emplace(name, out.bones.size());
     if (fresh) out.bones.push_back(VmdBoneTrack{name, {}});
     VmdBoneKey k;
-    k.frame = rd_u32(p + 15);
-    k.translation = glm::vec3(rd_f32(p + 19), rd_f32(p + 23), rd_f32(p + 27));
-    k.rotation = glm::quat(rd_f32(p + 43), rd_f32(p + 31), rd_f32(p + 35), rd_f32(p + 39));
-    std::memcpy(k.interpolation, p + 47, 64);
+    k.frame = r.u32();
+    const float tx = r.f32(), ty = r.f32(), tz = r.f32();
+    const float qx = r.f32(), qy = r.f32(), qz = r.f32(), qw = r.f32();
+    k.translation = glm::vec3(tx, ty, tz);
+    k.rotation = glm::quat(qw, qx, qy, qz);
+    r.bytes(k.interpolation, 64);
     out.bones[it->second].keys.push_back(k);
     out.last_frame = std::max(out.last_frame, k.frame);
   }
   if (!count(MORPH_KEY_BYTES, n)) return false;
   index.clear();
-  for (uint32_t i = 0; i < n; ++i, pos += MORPH_KEY_BYTES) {
-    const uint8_t* p = data + pos;
-    std::string name = rd_name(p, 15);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::string name = rd_name(r.take(15), 15);
     auto [it, fresh] = index.try_emplace(name, out.morphs.size());
     if (fresh) out.morphs.push_back(VmdMorphTrack{name, {}});
     VmdMorphKey k;
-    k.frame = rd_u32(p + 15);
-    k.weight = rd_f32(p + 19);
+    k.frame = r.u32();
+    k.weight = r.f32();
     out.morphs[it->second].keys.push_back(k);
     out.last_frame = std::max(out.last_frame, k.frame);
   }
   // Camera, light and self-shadow keys: skipped.
   for (size_t record : {CAMERA_KEY_BYTES, LIGHT_KEY_BYTES, SHADOW_KEY_BYTES}) {
     if (!count(record, n)) return false;
-    pos += size_t(n) * record;
+    r.skip(size_t(n) * record);
   }
   if (!count(PROPERTY_KEY_BYTES, n)) return false;
   index.clear();
   for (uint32_t i = 0; i < n; ++i) {
-    if (size - pos < PROPERTY_KEY_BYTES) {
+    if (r.left() < PROPERTY_KEY_BYTES) {
       error = "VMD file ends inside a property key";
       return false;
     }
-    const uint32_t frame = rd_u32(data + pos);
-    out.visible.push_back(VmdSwitchKey{frame, uint8_t(data[pos + 4] != 0)});
-    const uint32_t states = rd_u32(data + pos + 5);
-    pos += PROPERTY_KEY_BYTES;
-    if (uint64_t(states) * IK_STATE_BYTES > size - pos) {
+    const uint32_t frame = r.u32();
+    out.visible.push_back(VmdSwitchKey{frame, uint8_t(r.u8() != 0)});
+    const uint32_t states = r.u32();
+    if (uint64_t(states) * IK_STATE_BYTES > r.left()) {
       error = "VMD IK switch count " + std::to_string(states) + " exceeds the bytes that remain";
       return false;
     }
-    for (uint32_t k = 0; k < states; ++k, pos += IK_STATE_BYTES) {
-      std::string name = rd_name(data + pos, 20);
+    for (uint32_t k = 0; k < states; ++k) {
+      std::string name = rd_name(r.take(20), 20);
       auto [it, fresh] = index.try_emplace(name, out.iks.size());
       if (fresh) out.iks.push_back(VmdIkTrack{name, {}});
-      out.iks[it->second].keys.push_back(VmdSwitchKey{frame, uint8_t(data[pos + 20] != 0)});
+      out.iks[it->second].keys.push_back(VmdSwitchKey{frame, uint8_t(r.u8() != 0)});
     }
   }
   auto by_frame = [](const VmdSwitchKey& a, const VmdSwitchKey& b) { return a.frame < b.frame; };

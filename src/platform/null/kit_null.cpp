@@ -5,6 +5,7 @@
 
 void kit_set_log(int32_t) {}
 void kit_set_windowed(int32_t) {}
+void kit_set_full_screen(int32_t) {}
 void kit_set_screen_mode(int32_t, int32_t, int32_t, int32_t) {}
 void kit_set_window_text(const char*) {}
 int32_t kit_init() { return -1; }
@@ -17,6 +18,10 @@ void kit_wait_ms(int32_t) {}
 void kit_sleep_ms(int32_t) {}
 int32_t kit_pump_messages() { return -1; }
 void kit_read_keyboard(uint8_t keys[256]) { for (int i = 0; i < 256; i++) keys[i] = 0; }
+int32_t kit_read_text(char* out, int32_t size) {
+  if (out != nullptr && size > 0) out[0] = '\0';
+  return 0;
+}
 int32_t kit_joypad_count() { return 0; }
 uint32_t kit_read_joypad(int32_t) { return 0; }
 void kit_read_joypad_stick(int32_t, int32_t* x, int32_t* y) { *x = 0; *y = 0; }
@@ -90,8 +95,14 @@ int32_t kit_link_watcher_state(KitLink, int32_t) { return LINK_CLOSED; }
 int32_t kit_link_watcher_send(KitLink, int32_t, const void*, int32_t) { return -1; }
 int32_t kit_link_watcher_receive(KitLink, int32_t*, void*, int32_t) { return 0; }
 void kit_link_drop_watcher(KitLink, int32_t) {}
-int32_t kit_port_map_open(int32_t, const char*, int32_t, KitPortMap* out) {
+int32_t kit_port_map_start(int32_t, const KitRouterAsk&) { return -1; }
+int32_t kit_port_map_poll(KitPortMap*) { return -1; }
+int32_t kit_port_map_open(int32_t, const KitRouterAsk&, KitPortMap* out) {
   if (out != nullptr) *out = KitPortMap{};
+  return -1;
+}
+int32_t kit_local_address(char* out, int32_t size) {
+  if (out != nullptr && size > 0) out[0] = '\0';
   return -1;
 }
 void kit_port_map_close() {}

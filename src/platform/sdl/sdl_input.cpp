@@ -1,6 +1,7 @@
 // The SDL kit's keyboard table by DirectInput scan code (latched between samples) and its two joypads.
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/kit_core.h"
@@ -62,6 +63,8 @@ struct InputState {
   uint8_t went_down[256];             // keys that went down since the last kit_read_keyboard
   SDL_GameController* pads[2] = {nullptr, nullptr};
   int32_t pad_count = 0;              // game controllers found at start-up
+  char text[KIT_TEXT_KEPT];           // printable ASCII typed since the last kit_read_text
+  int32_t text_len = 0;               // characters in `text`
 };
 InputState in;
 
@@ -104,6 +107,7 @@ void sdlk_input_start() {
   build_map();
   std::memset(in.down, 0, sizeof in.down);
   std::memset(in.went_down, 0, sizeof in.went_down);
+  in.text_len = 0;
   in.pad_count = 0;
   in.pads[0] = in.pads[1] = nullptr;
   if (!SDL_WasInit(SDL_INIT_GAMECONTROLLER)) return;
@@ -132,6 +136,9 @@ void sdlk_input_event(const SDL_Event& e) {
     if (dik == 0) return;
     in.down[dik] = e.type == SDL_KEYDOWN ? 1 : 0;
     if (e.type == SDL_KEYDOWN) in.went_down[dik] = 1;
+  } else if (e.type == SDL_TEXTINPUT) {
+    for (const char* c = e.text.text; *c != '\0'; c++)
+      if (*c >= 0x20 && *c < 0x7F && in.text_len < KIT_TEXT_KEPT - 1) in.text[in.text_len++] = *c;
   } else if (e.type == SDL_CONTROLLERDEVICEADDED) {
     adopt_pad(e.cdevice.which);
   }
@@ -141,6 +148,18 @@ void kit_read_keyboard(uint8_t keys[256]) {
   sdlk_process_events();
   for (int i = 0; i < 256; i++) keys[i] = (in.down[i] | in.went_down[i]) ? 1 : 0;
   std::memset(in.went_down, 0, sizeof in.went_down);
+}
+
+int32_t kit_read_text(char* out, int32_t size) {
+  sdlk_process_events();
+  int32_t n = 0;
+  if (out != nullptr && size > 0) {
+    n = std::min(in.text_len, size - 1);
+    std::memcpy(out, in.text, static_cast<size_t>(n));
+    out[n] = '\0';
+  }
+  in.text_len = 0;
+  return n;
 }
 
 int32_t kit_joypad_count() { return in.pad_count; }

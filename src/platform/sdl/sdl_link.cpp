@@ -2,12 +2,19 @@
 // data of its connect), datagrams sent unsequenced on one channel, and nothing taken in but from the peer and the
 // watchers, each kept apart. A second joiner is told the host is busy; datagrams too large for ENet are dropped before
 // ENet reads them, and once the peer's first datagram has come a disconnect from its address is ignored (the game
-// says goodbye in its own datagrams, which an outsider cannot forge; a peer that is gone falls silent).
+// says goodbye in its own datagrams, which an outsider cannot forge; a peer that is gone falls silent). A host given
+// by name is looked up on a thread of its own, so that a slow resolver never holds a frame.
 #include <enet/enet.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 
+#include <arpa/inet.h>
+
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/kit_net.h"
 #include "platform/sdl/sdl_link_scan.h"
@@ -31,6 +38,15 @@ struct Queue {
 };
 constexpr int32_t SERVICE_ROUNDS = 512;    // ENet calls per service at most, so a flood cannot hang a frame
 
+// A host name being looked up on a thread of its own (never waited for: a slow resolver holds no frame, and a link
+// closed meanwhile simply forgets it).
+struct Lookup {
+  std::mutex mutex;        // guards the fields below
+  bool done = false;       // the lookup has ended
+  bool found = false;      // it gave an address
+  enet_uint32 address = 0; // that address, as ENet keeps it
+};
+
 // The one link the kit keeps.
 struct Link {
   bool open = false;        // a link is open
@@ -45,6 +61,9 @@ struct Link {
   ENetPeer* watchers[LINK_WATCHERS] = {};  // hosting: the watcher in each slot, or null
   Queue from_peer;           // the peer's datagrams not yet read
   Queue from_watchers;       // the watchers' datagrams not yet read
+  std::shared_ptr<Lookup> lookup;  // joining by name: the lookup under way, null once it has ended
+  int32_t join_port = 0;           // joining by name: the port to connect to once found
+  enet_uint32 join_data = 0;       // joining by name: the connect's data
 };
 Link the_link;
 
@@ -169,7 +188,25 @@ void on_event(const ENetEvent& event) {
 
 // Handles ENet's events (a bounded number) until none is left, the peer's and the watchers' datagrams queued apart. A
 // datagram ENet fails to read (one too large that came in between) costs one round, not the rest of the frame.
+bool connect_to(enet_uint32 host, int32_t port, enet_uint32 data);
+
+// A name looked up: the connect made to what it found, or the link closed when nothing was found.
+void finish_lookup() {
+  if (the_link.lookup == nullptr) return;
+  bool found = false;
+  enet_uint32 address = 0;
+  {
+    std::lock_guard<std::mutex> lock(the_link.lookup->mutex);
+    if (!the_link.lookup->done) return;
+    found = the_link.lookup->found;
+    address = the_link.lookup->address;
+  }
+  the_link.lookup.reset();
+  if (!found || !connect_to(address, the_link.join_port, the_link.join_data)) the_link.state = LINK_CLOSED;
+}
+
 void service() {
+  if (the_link.open) finish_lookup();
   if (!the_link.open || the_link.host == nullptr) return;
   ENetEvent event;
   for (int round = 0; round < SERVICE_ROUNDS; round++) {
@@ -204,20 +241,49 @@ KitLink kit_link_host(int32_t port) {
   return KitLink{1};
 }
 
-static KitLink join(const char* host, int32_t port, enet_uint32 data) {
-  if (the_link.open || host == nullptr || port < 1 || port > 65535 || !start_enet()) return NO_LINK;
+namespace {
+
+// The joining end's ENet host and its connect to `host`:`port`: false when ENet cannot make them.
+bool connect_to(enet_uint32 host, int32_t port, enet_uint32 data) {
   ENetAddress address{};
-  if (enet_address_set_host(&address, host) != 0) return NO_LINK;
+  address.host = host;
   address.port = static_cast<enet_uint16>(port);
   the_link.host = new_host(nullptr, 1);
-  if (the_link.host == nullptr) return NO_LINK;
+  if (the_link.host == nullptr) return false;
   the_link.peer = enet_host_connect(the_link.host, &address, 1, data);
   if (the_link.peer == nullptr) {
     enet_host_destroy(the_link.host);
     the_link.host = nullptr;
-    return NO_LINK;
+    return false;
   }
   enet_peer_timeout(the_link.peer, 0, TIMEOUT_MIN_MS, TIMEOUT_MAX_MS);
+  return true;
+}
+
+}  // namespace
+
+// A dotted address is connected to at once; a name is looked up on a thread of its own, the link connecting
+// meanwhile (and closed if the name gives nothing), so that a slow resolver never holds the caller.
+static KitLink join(const char* host, int32_t port, enet_uint32 data) {
+  if (the_link.open || host == nullptr || port < 1 || port > 65535 || !start_enet()) return NO_LINK;
+  in_addr dotted{};
+  if (inet_pton(AF_INET, host, &dotted) == 1) {
+    if (!connect_to(dotted.s_addr, port, data)) return NO_LINK;
+  } else {
+    if (host[0] == '\0' || std::strlen(host) > 253) return NO_LINK;
+    auto lookup = std::make_shared<Lookup>();
+    the_link.lookup = lookup;
+    the_link.join_port = port;
+    the_link.join_data = data;
+    std::thread([lookup, name = std::string(host)] {
+      ENetAddress found{};
+      const bool ok = enet_address_set_host(&found, name.c_str()) == 0;
+      std::lock_guard<std::mutex> lock(lookup->mutex);
+      lookup->found = ok;
+      lookup->address = found.host;
+      lookup->done = true;
+    }).detach();
+  }
   the_link.open = true;
   the_link.hosting = false;
   the_link.watching = data == WATCH;
@@ -286,9 +352,10 @@ void kit_link_close(KitLink l) {
     enet_peer_disconnect_now(the_link.peer, 0);
     enet_host_flush(the_link.host);
   }
-  enet_host_destroy(the_link.host);
+  if (the_link.host != nullptr) enet_host_destroy(the_link.host);
   the_link.host = nullptr;
   the_link.peer = nullptr;
+  the_link.lookup.reset();  // a lookup under way ends on its own and is forgotten
   the_link.open = false;
   the_link.heard = false;
   the_link.watching = false;

@@ -24,5 +24,8 @@ void sdlk_text_stop();
 void sdlk_x11_watch(SDL_Window* window);
 void sdlk_x11_event(const SDL_Event& event);
 bool sdlk_x11_window_gone();
+// True when the watched window is on an X server with no window manager to honour a full-screen request (a bare
+// server, such as Xvfb): the kit then covers the screen with the window itself.
+bool sdlk_x11_no_window_manager();
 // kit_end, after the window is destroyed and before SDL ends: takes in the errors still due about it, then stops.
 void sdlk_x11_unwatch();

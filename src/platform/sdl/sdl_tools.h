@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "platform/kit_handles.h"
+#include "platform/kit_start.h"
 #include "platform/mmd/pose.h"
 
 // The drawing area in pixels.
-inline constexpr int32_t SDLK_SCREEN_W = 800;
-inline constexpr int32_t SDLK_SCREEN_H = 600;
+inline constexpr int32_t SDLK_SCREEN_W = KIT_SCREEN_W;
+inline constexpr int32_t SDLK_SCREEN_H = KIT_SCREEN_H;
 
 // Reads w by h pixels of the frame target from screen point (x, y) (top-left origin) into `rgba` (4 bytes a pixel,
 // rows top-down). For tests and tools: call after drawing and before kit_present. False without the GL context or

@@ -33,6 +33,7 @@ constexpr auto END_DEADLINE = std::chrono::milliseconds(2000);
 struct WindowState {
   // what the game asked for before kit_init
   bool windowed = false;          // kit_set_windowed(1): a window instead of full screen
+  bool covering = false;          // full screen made by hand: a borderless window over the display (no window manager)
   int32_t width = 800;            // drawing area from kit_set_screen_mode
   int32_t height = 600;
   std::string title;              // window text
@@ -210,6 +211,42 @@ void sdlk_process_events() {
 
 void kit_set_log(int32_t) {}  // the kit keeps no log file; errors that stop start-up go to stderr
 void kit_set_windowed(int32_t windowed) { w.windowed = windowed != 0; }
+namespace {
+
+// Full screen on or off for the window that exists. With a window manager, SDL asks it; on an X server without one
+// nobody would answer, so the window itself is made borderless and laid over the display.
+void switch_full_screen(bool on) {
+  if (w.covering || (on && sdlk_x11_no_window_manager())) {
+    SDL_Rect r{0, 0, w.width, w.height};
+    if (on && SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(w.window)), &r) != 0) {
+      std::fprintf(stderr, "kit: cannot switch full screen on: %s\n", SDL_GetError());
+      return;
+    }
+    SDL_SetWindowBordered(w.window, on ? SDL_FALSE : SDL_TRUE);
+    SDL_SetWindowSize(w.window, on ? r.w : w.width, on ? r.h : w.height);
+    if (on) SDL_SetWindowPosition(w.window, r.x, r.y);
+    else SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    w.covering = on;
+    return;
+  }
+  if (SDL_SetWindowFullscreen(w.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    std::fprintf(stderr, "kit: cannot switch full screen %s: %s\n", on ? "on" : "off", SDL_GetError());
+    return;
+  }
+  if (!on) SDL_SetWindowSize(w.window, w.width, w.height);
+}
+
+}  // namespace
+
+void kit_set_full_screen(int32_t on) {
+  if (w.window == nullptr) {
+    w.windowed = on == 0;
+    return;
+  }
+  if ((on != 0) == !w.windowed) return;
+  w.windowed = on == 0;
+  switch_full_screen(on != 0);
+}
 void kit_set_screen_mode(int32_t width, int32_t height, int32_t, int32_t) {
   if (width > 0 && width <= 8192 && height > 0 && height <= 8192) { w.width = width; w.height = height; }
 }
@@ -254,6 +291,11 @@ int32_t kit_init() {
   sdlk_text_start();
   sdlk_reset_camera();
   sdlk_x11_watch(w.window);
+  w.covering = false;
+  if (!w.windowed && sdlk_x11_no_window_manager()) {  // nobody took the request: cover the display by hand
+    SDL_SetWindowFullscreen(w.window, 0);
+    switch_full_screen(true);
+  }
   return 0;
 }
 

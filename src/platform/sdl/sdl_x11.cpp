@@ -85,6 +85,31 @@ void sdlk_x11_event(const SDL_Event& e) {
 
 bool sdlk_x11_window_gone() { return x.gone; }
 
+bool sdlk_x11_no_window_manager() {
+  if (x.display == nullptr || x.gone) return false;
+  void* lib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (lib == nullptr) return false;
+  auto intern = reinterpret_cast<Atom (*)(Display*, const char*, Bool)>(dlsym(lib, "XInternAtom"));
+  auto root_of = reinterpret_cast<Window (*)(Display*)>(dlsym(lib, "XDefaultRootWindow"));
+  auto get_property = reinterpret_cast<int (*)(Display*, Window, Atom, long, long, Bool, Atom, Atom*, int*,
+                                               unsigned long*, unsigned long*, unsigned char**)>(
+      dlsym(lib, "XGetWindowProperty"));
+  auto release = reinterpret_cast<int (*)(void*)>(dlsym(lib, "XFree"));
+  dlclose(lib);  // SDL still holds the library
+  if (intern == nullptr || root_of == nullptr || get_property == nullptr || release == nullptr) return false;
+  // A window manager that follows the desktop conventions names its check window on the root window.
+  const Atom check = intern(x.display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == 0) return true;  // the atom was never made: no such window manager ever ran on this server
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int got = get_property(x.display, root_of(x.display), check, 0, 1, False, AnyPropertyType, &type, &format,
+                               &count, &after, &data);
+  if (data != nullptr) release(data);
+  return got == Success && count == 0;
+}
+
 void sdlk_x11_unwatch() {
   // Errors come back some requests later: collect those about the window just destroyed while this handler is in
   // place, since SDL puts Xlib's own handler back when it ends.
@@ -97,6 +122,7 @@ void sdlk_x11_unwatch() {
 void sdlk_x11_watch(SDL_Window*) {}
 void sdlk_x11_event(const SDL_Event&) {}
 bool sdlk_x11_window_gone() { return false; }
+bool sdlk_x11_no_window_manager() { return false; }
 void sdlk_x11_unwatch() {}
 
 #endif

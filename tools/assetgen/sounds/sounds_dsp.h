@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.h"
+
 namespace snd {
 
 constexpr int SAMPLE_RATE = 44100;          // samples per second of everything made here
@@ -114,20 +116,15 @@ inline bool write_wav(const std::string& path, const Mono& left, const Mono* rig
   if (!f) return false;
   const uint16_t channels = right ? 2 : 1;
   const uint32_t data = uint32_t(left.size() * channels * 2);
-  auto u32 = [&](uint32_t v) { uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; std::fwrite(b, 1, 4, f); };
-  auto u16 = [&](uint16_t v) { uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)}; std::fwrite(b, 1, 2, f); };
-  std::fwrite("RIFF", 1, 4, f); u32(36 + data); std::fwrite("WAVEfmt ", 1, 8, f);
-  u32(16); u16(1); u16(channels); u32(SAMPLE_RATE); u32(SAMPLE_RATE * channels * 2u); u16(uint16_t(channels * 2)); u16(16);
-  std::fwrite("data", 1, 4, f); u32(data);
   std::vector<uint8_t> bytes;
-  bytes.reserve(data);
+  bytes.reserve(44 + data);
+  ByteWriter w(bytes);
+  w.bytes("RIFF", 4); w.u32(36 + data); w.bytes("WAVEfmt ", 8);
+  w.u32(16); w.u16(1); w.u16(channels); w.u32(SAMPLE_RATE); w.u32(SAMPLE_RATE * channels * 2u); w.u16(uint16_t(channels * 2)); w.u16(16);
+  w.bytes("data", 4); w.u32(data);
   for (size_t i = 0; i < left.size(); i++) {
-    const int16_t a = to_pcm(left[i]);
-    bytes.push_back(uint8_t(a)); bytes.push_back(uint8_t(uint16_t(a) >> 8));
-    if (right) {
-      const int16_t b = to_pcm((*right)[i]);
-      bytes.push_back(uint8_t(b)); bytes.push_back(uint8_t(uint16_t(b) >> 8));
-    }
+    w.i16(to_pcm(left[i]));
+    if (right) w.i16(to_pcm((*right)[i]));
   }
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
@@ -143,33 +140,38 @@ inline bool read_wav(const std::string& path, Mono& out, int& rate, std::string&
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && b.size() < (size_t(1) << 28)) b.insert(b.end(), buf, buf + n);
   std::fclose(f);
-  auto u32 = [&](size_t o) { return uint32_t(b[o]) | uint32_t(b[o + 1]) << 8 | uint32_t(b[o + 2]) << 16 | uint32_t(b[o + 3]) << 24; };
-  auto u16 = [&](size_t o) { return uint16_t(b[o] | b[o + 1] << 8); };
   if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF" || std::string(b.begin() + 8, b.begin() + 12) != "WAVE") {
     error = path + ": not a RIFF WAVE file"; return false;
   }
   int channels = 0, bits = 0;
   rate = 0;
-  for (size_t o = 12; o + 8 <= b.size();) {
-    const std::string id(b.begin() + long(o), b.begin() + long(o) + 4);
-    const size_t size = u32(o + 4);
-    const size_t body = o + 8;
-    if (size > b.size() - body) {
+  ByteReader r(b.data(), b.size());
+  r.skip(12);
+  while (r.left() >= 8) {
+    char id_bytes[4];
+    r.bytes(id_bytes, 4);
+    const std::string id(id_bytes, 4);
+    const size_t size = r.u32();
+    if (size > r.left()) {
       // espeak-ng writes its data size as "unknown" when it streams; take what is there.
       if (id != "data") { error = path + ": chunk " + id + " runs past the end"; return false; }
     }
-    const size_t have = std::min(size, b.size() - body);
+    const size_t have = std::min(size, r.left());
+    ByteReader body(r.take(have), have);
     if (id == "fmt " && have >= 16) {
-      if (u16(body) != 1) { error = path + ": not PCM"; return false; }
-      channels = u16(body + 2); rate = int(u32(body + 4)); bits = u16(body + 14);
+      if (body.u16() != 1) { error = path + ": not PCM"; return false; }
+      channels = body.u16(); rate = int(body.u32()); body.skip(6); bits = body.u16();
     } else if (id == "data") {
       if (channels < 1 || bits != 16 || rate <= 0) { error = path + ": needs 16-bit PCM"; return false; }
       const size_t frame = size_t(channels) * 2;
       out.clear();
-      for (size_t p = body; p + frame <= body + have; p += frame) out.push_back(float(int16_t(u16(p))) / 32768.0f);
+      while (body.left() >= frame) {
+        out.push_back(float(body.i16()) / 32768.0f);
+        body.skip(frame - 2);
+      }
       return true;
     }
-    o = body + have + (have & 1);
+    r.skip(std::min(have & 1, r.left()));
   }
   error = path + ": no data chunk";
   return false;

@@ -1,0 +1,18 @@
+// The physics comparison corpus: generated models whose bodies hang from a bone named "root", and a motion that sways
+// that bone for 90 frames and then holds it still to frame 1200, so that the frames after 90 show the rest.
+#pragma once
+#include <cstdint>
+
+#include "platform/mmd/pmx.h"
+#include "platform/mmd/vmd.h"
+
+namespace physcorpus {
+
+PmxModel chain();              // ten capsule links out sideways from a followed anchor, springs at every joint
+PmxModel grid(uint8_t mode);   // six strands of five links from a bar, joined across; mode 1 (cloth) or 2 (a hem)
+PmxModel one();                // one simulated body hung from a followed one
+PmxModel limit();              // two links held up against joint limits, no springs
+PmxModel figure();             // 84 bodies as a real model sets them: followed body parts, cloak, hair and skirt
+VmdMotion sway();              // the root slides and turns for 90 frames, then holds still to frame 1200
+
+}  // namespace physcorpus
