@@ -44,11 +44,12 @@ inline uint8_t request_bit(int32_t action) {
 }
 
 // The Action a side's nibble asks for: Uppercut before Hook before Straight before Jab, whatever else is set;
-// ActionNone for no bit.
-inline int32_t read_action(uint8_t nibble) {
-  if (nibble & REQUEST_UPPERCUT) return ActionUppercut;
-  if (nibble & REQUEST_HOOK) return ActionHook;
-  if (nibble & REQUEST_STRAIGHT) return ActionStraight;
-  if (nibble & REQUEST_JAB) return ActionJab;
-  return ActionNone;
-}
+// ActionNone for no bit. A table of the sixteen nibbles: the bits of a played record are close to random, and a
+// chain of tests on them is mispredicted about once a frame.
+inline constexpr int8_t ACTION_OF_NIBBLE[16] = {
+    ActionNone,     ActionUppercut, ActionJab,  ActionUppercut,  // 0 to 3
+    ActionStraight, ActionUppercut, ActionStraight, ActionUppercut,  // 4 to 7
+    ActionHook,     ActionUppercut, ActionHook, ActionUppercut,  // 8 to 11
+    ActionHook,     ActionUppercut, ActionHook, ActionUppercut,  // 12 to 15
+};
+inline int32_t read_action(uint8_t nibble) { return ACTION_OF_NIBBLE[nibble & 0x0Fu]; }

@@ -42,7 +42,10 @@ void draw_column(const uint8_t* entries, bool red) {
 
 void push_history(uint8_t (&list)[16], uint8_t nibble) {
   if (nibble == 0) return;
-  std::memmove(list + 1, list, 15);
+  // Copied out first so both copies are of a fixed size that does not overlap: a few moves in place of a call.
+  uint8_t old[16];
+  std::memcpy(old, list, sizeof old);
+  std::memcpy(list + 1, old, 15);
   list[0] = nibble;
 }
 

@@ -12,18 +12,13 @@
 KitFile replay_file = NO_FILE;
 uint8_t replay_byte;
 
+ReplayReadAhead replay_read_ahead;
+
 namespace {
 
-// Playback takes its bytes from a block read ahead from the file: a whole match fits in one block, so a frame's byte
-// costs no call to the kit. The block is emptied whenever the file is opened or released.
-constexpr int32_t READ_AHEAD_BYTES = 1 << 16;
-uint8_t read_ahead[READ_AHEAD_BYTES];  // the file's next bytes
-int32_t read_ahead_at = 0;             // the next byte of read_ahead to play
-int32_t read_ahead_end = 0;            // bytes held in read_ahead
-
 void empty_read_ahead() {
-  read_ahead_at = 0;
-  read_ahead_end = 0;
+  replay_read_ahead.at = 0;
+  replay_read_ahead.end = 0;
 }
 
 }  // namespace
@@ -72,15 +67,15 @@ int32_t open_replay_path_for_playback(const char* path) {
   return 0;
 }
 
-uint8_t next_replay_byte() {
-  if (read_ahead_at < read_ahead_end) return read_ahead[read_ahead_at++];
+uint8_t refill_replay_byte() {
+  ReplayReadAhead& r = replay_read_ahead;
   if (replay_file.id == -1) return replay_byte;
   // Asked again at the end of the file, so bytes that reach it later still play, as they would byte by byte.
-  const int32_t n = kit_read_file(replay_file, read_ahead, READ_AHEAD_BYTES);
+  const int32_t n = kit_read_file(replay_file, r.bytes, READ_AHEAD_BYTES);
   if (n <= 0) return replay_byte;
-  read_ahead_at = 1;
-  read_ahead_end = n;
-  return read_ahead[0];
+  r.at = 1;
+  r.end = n;
+  return r.bytes[0];
 }
 
 void record_replay_frame(uint8_t byte) { replay_byte = byte; }

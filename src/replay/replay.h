@@ -33,8 +33,22 @@ bool read_replay_record(const char* path, ReplayRecord* record);
 int32_t open_replay_for_playback();
 // The same for another replay file (one of the library's).
 int32_t open_replay_path_for_playback(const char* path);
+// Playback takes its bytes from a block read ahead from the file: a whole match fits in one block, so a frame's byte
+// costs no call to the kit. The block is emptied whenever the file is opened or released.
+inline constexpr int32_t READ_AHEAD_BYTES = 1 << 16;
+struct ReplayReadAhead {
+  int32_t at;                        // the next byte of bytes to play
+  int32_t end;                       // bytes held in bytes
+  uint8_t bytes[READ_AHEAD_BYTES];   // the file's next bytes
+};
+extern ReplayReadAhead replay_read_ahead;
+// Reads the next block from the open file and plays its first byte (next_replay_byte past its block).
+uint8_t refill_replay_byte();
 // The next recorded byte of a playback; past the end of the file (or with none open) the last byte stands.
-uint8_t next_replay_byte();
+inline uint8_t next_replay_byte() {
+  ReplayReadAhead& r = replay_read_ahead;
+  return r.at < r.end ? r.bytes[r.at++] : refill_replay_byte();
+}
 // The replay step of a versus frame: the frame's byte becomes replay_byte (write_replay_frame takes it to the file).
 void record_replay_frame(uint8_t byte);
 // The last byte recorded goes to the file being recorded, at once (nothing without one).

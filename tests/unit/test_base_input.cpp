@@ -83,6 +83,27 @@ TEST_F(ShellTest, PunchPriorityIsUppercutHookStraightJab) {
   }
 }
 
+// Every one of the sixteen nibbles asks for its strongest punch, whatever else is set with it, and each side reads
+// its own half of the byte only.
+TEST_F(ShellTest, EveryNibbleAsksForItsStrongestPunch) {
+  auto strongest = [](uint32_t nibble) {
+    if (nibble & REQUEST_UPPERCUT) return int32_t{ActionUppercut};
+    if (nibble & REQUEST_HOOK) return int32_t{ActionHook};
+    if (nibble & REQUEST_STRAIGHT) return int32_t{ActionStraight};
+    if (nibble & REQUEST_JAB) return int32_t{ActionJab};
+    return int32_t{ActionNone};
+  };
+  for (uint32_t red = 0; red < 16; red++) {
+    EXPECT_EQ(read_action(static_cast<uint8_t>(red)), strongest(red)) << red;
+    EXPECT_EQ(read_action(static_cast<uint8_t>(red | 0xF0u)), strongest(red)) << "the high bits are not read";
+    for (uint32_t blue = 0; blue < 16; blue++) {
+      const uint8_t byte = pack_requests(static_cast<uint8_t>(red), static_cast<uint8_t>(blue));
+      EXPECT_EQ(read_action(side_requests(byte, 1)), strongest(red)) << red << " " << blue;
+      EXPECT_EQ(read_action(side_requests(byte, 2)), strongest(blue)) << red << " " << blue;
+    }
+  }
+}
+
 TEST_F(ShellTest, SidesWithAPadIgnoreTheirKeys) {
   struct Case { int32_t pads; int32_t red_by_keys; int32_t red_by_pad; int32_t blue_by_keys; int32_t blue_by_pad; };
   const Case cases[] = {

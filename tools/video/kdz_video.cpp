@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -60,7 +61,7 @@ struct VideoRun {
   long last = -1;
   long kept = 0;              // their count
   double seconds = 0.0;       // the whole rendering
-  double spent[4] = {};       // seconds drawing, reading back, mixing, and waiting for the encoder
+  double spent[4] = {};       // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
   double encoding = 0.0;      // seconds encoding, beside the drawing
 };
 
@@ -134,12 +135,16 @@ void progress(long done, long total, double seconds) {
   std::fflush(stderr);
 }
 
-// Encodes on a thread of its own, so that the next frame is drawn while the last one is encoded. Holds at most two
-// frames waiting; the drawing waits when both are taken.
+// Encodes on a thread of its own, so that the next frames are drawn while the last ones are encoded. The pictures
+// live in a few buffers that go round: the drawing takes a free one, fills it and queues it; the encoder hands it
+// back once encoded. The drawing waits while every buffer is taken.
 struct EncodeQueue {
+  static constexpr int BUFFERS = 3;
+  static constexpr int ENCODER_NICENESS = 10;  // how much further back the encoding thread stands
   Encoder* encoder = nullptr;
   std::mutex lock;
   std::condition_variable changed;
+  std::vector<std::vector<uint8_t>> free;                                  // pictures ready to be filled
   std::deque<std::pair<std::vector<uint8_t>, std::vector<float>>> frames;  // pictures and their sound, in order
   bool closing = false;   // no more frames will come
   bool failed = false;    // encoding failed; `why` says why
@@ -148,11 +153,18 @@ struct EncodeQueue {
   std::thread worker;
 
   void run() {
+    // The drawing and the renderer's threads carry every frame; the encoder fills the time they leave. Yielding to
+    // them on a machine of few cores made the whole run 15% faster on two. (On Linux the call sets this thread's
+    // priority alone; a refusal leaves it as it was.)
+    errno = 0;
+    const int priority = getpriority(PRIO_PROCESS, 0);
+    if (errno == 0 && setpriority(PRIO_PROCESS, 0, priority + ENCODER_NICENESS) != 0) errno = 0;
     for (;;) {
       std::unique_lock<std::mutex> hold(lock);
       changed.wait(hold, [this] { return !frames.empty() || closing; });
       if (frames.empty()) return;
       auto frame = std::move(frames.front());
+      frames.pop_front();
       hold.unlock();
       const auto t = std::chrono::steady_clock::now();
       std::string reason;
@@ -163,18 +175,26 @@ struct EncodeQueue {
         failed = true;
         why = reason;
       }
-      frames.pop_front();
+      free.push_back(std::move(frame.first));
       changed.notify_all();
     }
   }
-  void start(Encoder* e) {
+  void start(Encoder* e, size_t picture_bytes) {
     encoder = e;
+    for (int k = 0; k < BUFFERS; k++) free.emplace_back(picture_bytes);
     worker = std::thread([this] { run(); });
   }
-  // False once encoding has failed.
-  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+  // A picture buffer to fill, once one is free.
+  std::vector<uint8_t> take() {
     std::unique_lock<std::mutex> hold(lock);
-    changed.wait(hold, [this] { return frames.size() < 2; });
+    changed.wait(hold, [this] { return !free.empty(); });
+    std::vector<uint8_t> picture = std::move(free.back());
+    free.pop_back();
+    return picture;
+  }
+  // Queues a filled picture with its sound. False once encoding has failed.
+  bool push(std::vector<uint8_t> picture, std::vector<float> sound) {
+    std::lock_guard<std::mutex> hold(lock);
     if (failed) return false;
     frames.emplace_back(std::move(picture), std::move(sound));
     changed.notify_all();
@@ -189,6 +209,37 @@ struct EncodeQueue {
     }
     if (worker.joinable()) worker.join();
     return !failed;
+  }
+};
+
+// Frames whose picture is on its way back from GL, oldest first: each waits in its read slot with its sound.
+struct ReadsInFlight {
+  struct Read {
+    int32_t slot;              // the kit's read slot
+    std::vector<float> sound;  // the frame's sound
+  };
+  std::deque<Read> reads;
+  int32_t next_slot = 0;
+
+  // Starts reading the frame just drawn. False when the kit cannot.
+  bool begin(std::vector<float> sound) {
+    const int32_t slot = next_slot;
+    next_slot = (next_slot + 1) % SDLK_READ_SLOTS;
+    if (!sdlk_read_frame_begin(slot)) return false;
+    reads.push_back(Read{slot, std::move(sound)});
+    return true;
+  }
+  // Takes the oldest frame's picture into a free buffer and queues it for encoding. False when it cannot be read
+  // (`why` says so) or encoding has failed.
+  bool end_oldest(EncodeQueue& queue, std::string* why) {
+    Read read = std::move(reads.front());
+    reads.pop_front();
+    std::vector<uint8_t> picture = queue.take();
+    if (!sdlk_read_frame_end(read.slot, picture.data())) {
+      *why = "cannot read the picture back";
+      return false;
+    }
+    return queue.push(std::move(picture), std::move(read.sound));
   }
 };
 
@@ -336,11 +387,10 @@ int render_video(ReplayChoice& choice, const VideoChoice& v, VideoRun* run) {
     kit_end();
     return 3;
   }
-  std::vector<uint8_t> rgba(static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
   std::vector<float> sound;
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  double* spent = run->spent;  // seconds drawing, reading back, mixing, encoding
+  double* spent = run->spent;  // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
   auto lap = [](Clock::time_point* since) {
     const auto now = Clock::now();
     const double s = std::chrono::duration<double>(now - *since).count();
@@ -349,23 +399,27 @@ int render_video(ReplayChoice& choice, const VideoChoice& v, VideoRun* run) {
   };
   bool ok = true;
   EncodeQueue queue;
-  queue.start(encoder);
+  queue.start(encoder, static_cast<size_t>(SDLK_SCREEN_W) * SDLK_SCREEN_H * 4);
+  // A frame's picture is taken this many frames after it was drawn, so GL finishes it while the next ones are drawn.
+  constexpr size_t READ_LAG = 2;
+  ReadsInFlight reads;
   for (long frame = 1; frame <= last && ok && tool::stop_signal() == 0; frame++) {
     auto t = Clock::now();
     mix_set_frame(frame);
     run_battle_frame();
     const bool keep = frame >= first;
     spent[0] += lap(&t);
-    if (keep && !sdlk_read_pixels(0, 0, SDLK_SCREEN_W, SDLK_SCREEN_H, rgba.data())) {
+    mix_frame(&sound);
+    spent[2] += lap(&t);
+    if (keep && !reads.begin(sound)) {
       why = "cannot read the picture back";
       ok = false;
     }
-    kit_present();
+    sdlk_end_frame_unshown();
     count_frame();
     spent[1] += lap(&t);
-    mix_frame(&sound);
-    spent[2] += lap(&t);
-    if (ok && keep) ok = queue.push(rgba, sound);
+    while (ok && (reads.reads.size() > READ_LAG || (frame == last && !reads.reads.empty())))
+      ok = reads.end_oldest(queue, &why);
     spent[3] += lap(&t);
     const long done = frame - first + 1;
     if (!v.quiet && keep && (done % 25 == 0 || frame == last))
@@ -405,9 +459,9 @@ int report_video(const VideoChoice& v, const VideoRun& run) {
   getrusage(RUSAGE_SELF, &usage);
   const double cpu =
       usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, reading back "
-              "%.2f s, mixing %.2f s, encoding %.2f s beside it, waiting for the encoder %.2f s; processor time of the "
-              "run %.2f s)\n",
+  std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, finishing and "
+              "reading back %.2f s, mixing %.2f s, encoding %.2f s beside it, taking pictures to the encoder %.2f s; "
+              "processor time of the run %.2f s)\n",
               v.out, kept, kept * 0.016, run.seconds, run.seconds > 0 ? kept * 0.016 / run.seconds : 0.0, run.spent[0],
               run.spent[1], run.spent[2], run.encoding, run.spent[3], cpu);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;

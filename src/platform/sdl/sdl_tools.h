@@ -16,6 +16,18 @@ inline constexpr int32_t SDLK_SCREEN_H = KIT_SCREEN_H;
 // for a rectangle outside the screen.
 bool sdlk_read_pixels(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* rgba);
 
+// The whole frame read back without waiting for it (a tool that keeps every frame, the video export): after drawing
+// a frame, sdlk_read_frame_begin queues a copy of it into one of SDLK_READ_SLOTS slots and returns; frames go on
+// being drawn, and sdlk_read_frame_end later waits for that copy alone and writes its pixels into `rgba` (the
+// whole drawing area, 4 bytes a pixel, rows top-down: the same bytes sdlk_read_pixels gives). begin is false without
+// the GL context or on a slot already started and not ended; end is false on a slot that was not started.
+inline constexpr int32_t SDLK_READ_SLOTS = 4;
+bool sdlk_read_frame_begin(int32_t slot);
+bool sdlk_read_frame_end(int32_t slot, uint8_t* rgba);
+// Ends a frame as kit_present does (the frame counts as presented: physics, text caches and the scene scale move on)
+// without showing it in the window, for a tool that only reads its frames back.
+void sdlk_end_frame_unshown();
+
 // Draws `model` (from kit_load_model) in `pose`, which the tool evaluated with the model runtime for the same
 // PMX file (its bone and material counts must match the model's). False, drawing nothing, when the handle is not live
 // or the pose does not fit. The model's own motion poses it again at its next kit_draw_model.

@@ -411,6 +411,15 @@ void kit_present() {
   sdlk_bind_frame_target();
 }
 
+void sdlk_end_frame_unshown() {
+  if (!sdlk_gl_ready()) return;
+  sdlk_present_kept();  // keeps the list of the picture as kit_present would, with nothing shown
+  sdlk_scene_finish();
+  w.presents++;
+  frame_done();
+  sdlk_bind_frame_target();
+}
+
 int32_t kit_pump_messages() {
   if (w.window == nullptr) return -1;
   sdlk_process_events();
