@@ -91,6 +91,9 @@ class ByteReader {
     std::memcpy(&v, &bits, sizeof v);
     return v;
   }
+  // Big-endian numbers, for the outside formats that store them so (a PNG's or a JPEG's header).
+  uint16_t be16() { return static_cast<uint16_t>(be(2)); }
+  uint32_t be32() { return static_cast<uint32_t>(be(4)); }
   // Copies `n` bytes out (zeros when fewer remain, and ok() turns false).
   void bytes(void* out, size_t n) {
     const uint8_t* p = take(n);
@@ -128,6 +131,13 @@ class ByteReader {
     if (p == nullptr) return 0;
     uint64_t v = 0;
     for (size_t i = 0; i < n; i++) v |= static_cast<uint64_t>(p[i]) << (8 * i);
+    return v;
+  }
+  uint64_t be(size_t n) {
+    const uint8_t* p = take(n);
+    if (p == nullptr) return 0;
+    uint64_t v = 0;
+    for (size_t i = 0; i < n; i++) v = (v << 8) | p[i];
     return v;
   }
 

@@ -60,6 +60,14 @@ TEST(Bytes, EveryWidthIsWrittenLeastSignificantFirstAndReadsBack) {
   EXPECT_FALSE(r.done());
   r.skip(2);
   EXPECT_TRUE(r.done());
+
+  // The same bytes read most significant first, as a PNG's header stores its size; past the end gives 0.
+  ByteReader big(ONE_OF_EACH.data(), ONE_OF_EACH.size());
+  EXPECT_EQ(big.be16(), 0x81FEu);
+  EXPECT_EQ(big.be32(), 0x3412FDFFu);
+  big.skip(ONE_OF_EACH.size() - 7);
+  EXPECT_EQ(big.be32(), 0u);
+  EXPECT_FALSE(big.ok());
 }
 
 // A read that runs past the end takes nothing, gives zeros, and every read after it does the same, even one that

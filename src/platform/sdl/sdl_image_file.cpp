@@ -6,14 +6,32 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/kit_bytes.h"
 #include "platform/sdl/sdl_regular_file.h"
 
 namespace {
 
-uint32_t be16(const uint8_t* p) { return (uint32_t(p[0]) << 8) | p[1]; }
-uint32_t be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
-uint32_t le16(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8); }
-uint32_t le32(const uint8_t* p) { return le16(p) | (le16(p + 2) << 16); }
+// The number at `at` of d[0, size), 0 when it does not lie wholly inside.
+uint32_t be16(const uint8_t* d, size_t size, size_t at) {
+  ByteReader r(d, size);
+  r.skip(at);
+  return r.be16();
+}
+uint32_t be32(const uint8_t* d, size_t size, size_t at) {
+  ByteReader r(d, size);
+  r.skip(at);
+  return r.be32();
+}
+uint32_t le16(const uint8_t* d, size_t size, size_t at) {
+  ByteReader r(d, size);
+  r.skip(at);
+  return r.u16();
+}
+uint32_t le32(const uint8_t* d, size_t size, size_t at) {
+  ByteReader r(d, size);
+  r.skip(at);
+  return r.u32();
+}
 
 bool ends_with_nocase(const char* name, const char* tail) {
   const size_t n = std::strlen(name), t = std::strlen(tail);
@@ -35,13 +53,13 @@ bool jpeg_size(const uint8_t* d, size_t size, SdlkImageHeader& out) {
       continue;
     }
     if (marker == 0xD9 || marker == 0xDA) return false;  // the end or the scan before any frame
-    const size_t length = be16(d + at + 2);
+    const size_t length = be16(d, size, at + 2);
     if (length < 2) return false;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 7 || at + 9 > size) return false;
-      out.height = be16(d + at + 5);
-      out.width = be16(d + at + 7);
+      out.height = be16(d, size, at + 5);
+      out.width = be16(d, size, at + 7);
       return true;
     }
     at += 2 + length;
@@ -57,26 +75,26 @@ bool sdlk_image_header(const uint8_t* d, size_t size, const char* name, SdlkImag
   if (size >= 24 && std::memcmp(d, PNG_MARK, 8) == 0) {
     if (std::memcmp(d + 12, "IHDR", 4) != 0) return false;
     out.type = "PNG";
-    out.width = be32(d + 16);
-    out.height = be32(d + 20);
+    out.width = be32(d, size, 16);
+    out.height = be32(d, size, 20);
   } else if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
     if (!jpeg_size(d, size, out)) return false;
     out.type = "JPG";
   } else if (size >= 26 && d[0] == 'B' && d[1] == 'M') {
-    const uint32_t info = le32(d + 14);
+    const uint32_t info = le32(d, size, 14);
     if (info == 12) {  // the old OS/2 header: 16-bit sizes
-      out.width = le16(d + 18);
-      out.height = le16(d + 20);
+      out.width = le16(d, size, 18);
+      out.height = le16(d, size, 20);
     } else {
-      out.width = int32_t(le32(d + 18));
-      out.height = int32_t(le32(d + 22));
+      out.width = int32_t(le32(d, size, 18));
+      out.height = int32_t(le32(d, size, 22));
       if (out.height < 0) out.height = -out.height;  // rows stored top-down
     }
     out.type = "BMP";
   } else if (size >= 18 && name != nullptr && ends_with_nocase(name, ".tga")) {
     out.type = "TGA";
-    out.width = le16(d + 12);
-    out.height = le16(d + 14);
+    out.width = le16(d, size, 12);
+    out.height = le16(d, size, 14);
   } else {
     return false;
   }
