@@ -1,7 +1,10 @@
 // Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
 // CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen, at the full
-// scene scale and with the automatic one: for the generated 200-bone models, and for our boxers refined to about
-// 29,000 vertices with a texture. Usage: bench_model_frame [--figures-only] [benchmark options]
+// scene scale and with the automatic one: for the generated 200-bone models, for our boxers refined to about 29,000
+// vertices with a texture, and for two stand-ins of community models (the refined boxers with fingers, hair, a cloak
+// and a skirt swung by 88 rigid bodies, with physics and without). Usage: bench_model_frame [--figures-only]
+// [benchmark options]; bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which
+// must exist) and ends.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -12,9 +15,11 @@
 
 #include "bench_model_data.h"
 #include "refined_boxers.h"
+#include "standin_model.h"
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "platform/kit.h"
+#include "platform/kit_model.h"
 #include "platform/mmd/pose.h"
 #include "platform/sdl/sdl_internal.h"
 
@@ -92,7 +97,7 @@ double process_cpu_ms() {
 // A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers stepped and drawn by the
 // game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
 // includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
-void battle_frame_figures(const std::string& working_folder, const char* label) {
+void battle_frame_figures(const std::string& working_folder, const char* label, bool physics = true) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   kit_set_log(0);
@@ -103,6 +108,7 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
     return;
   }
   kit_select_back_buffer();
+  kit_set_model_physics(physics ? 1 : 0);  // on as the shipped settings have it
   if (chdir(working_folder.c_str()) != 0) return;
   load_boxer_models();
   for (int side = 1; side <= 2; ++side) {
@@ -140,9 +146,9 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
     const double main_ms = (thread_cpu_ms() - c0) / FRAMES, process_ms = (process_cpu_ms() - p0) / FRAMES;
     // On a quiet machine a frame takes at least the main thread's CPU and the process's CPU shared over the cores.
     const double quiet_ms = std::max(main_ms, process_ms / cores);
-    std::printf("battle frame, %s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
+    std::printf("battle frame, %s%s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
                 "CPU %.2f ms, process CPU %.2f ms per frame; on a quiet machine about %.1f frames a second\n",
-                label, percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f,
+                label, physics ? "" : ", physics off", percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f,
                 sdlk_scene_detail_reduced() ? " at reduced detail" : "", FRAMES, wall / FRAMES, main_ms,
                 process_ms, 1000.0 / quiet_ms);
   }
@@ -152,6 +158,11 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-standins") {
+    if (standin::write_models(argv[2])) return 0;
+    std::fprintf(stderr, "could not write the stand-ins into %s\n", argv[2]);
+    return 1;
+  }
   folder = benchmodel::temp_folder();
   if (folder.empty() || std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
       !benchmodel::write_big_model(folder + "/model", "player_red") ||
@@ -170,9 +181,19 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   battle_frame_figures(folder, "two generated 200-bone models");
-  char label[96];
+  char label[192];
   std::snprintf(label, sizeof label, "two refined boxers (%zu vertices, %zu triangles each)", vertices, triangles);
   battle_frame_figures(boxers_folder, label);
+  const std::string standins_folder = folder + "/standins";
+  standin::Counts c;
+  if (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
+      !standin::write_models(standins_folder + "/model", &c))
+    return 1;
+  std::snprintf(label, sizeof label,
+                "two stand-ins (%zu vertices, %zu triangles, %zu materials, %zu textures, %zu bones, %zu bodies, "
+                "%zu joints each)", c.vertices, c.triangles, c.materials, c.textures, c.bones, c.bodies, c.joints);
+  battle_frame_figures(standins_folder, label);
+  battle_frame_figures(standins_folder, label, false);
   (void)std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }
