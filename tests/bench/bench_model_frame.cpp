@@ -6,6 +6,7 @@
 // [benchmark options]; bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which
 // must exist) and ends.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,7 +135,10 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
     sdlk_read_pixels(400, 300, 1, 1, px);  // waits for the frame to be rendered
     kit_present();
   };
-  const int cores = std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
+  // The cores this process may run on (fewer than the machine's under taskset).
+  cpu_set_t allowed;
+  const int cores = std::max(1, sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                                   : int(sysconf(_SC_NPROCESSORS_ONLN)));
   for (int percent : {100, 0}) {
     kit_set_scene_scale(percent);
     for (int i = 0; i < 60; ++i) frame();  // the automatic scale settles
