@@ -3,8 +3,9 @@
 // scene scale and with the automatic one: for the generated 200-bone models, for our boxers refined to about 29,000
 // vertices with a texture, and for two stand-ins of community models (the refined boxers with fingers, hair, a cloak
 // and a skirt swung by 88 rigid bodies, with physics and without). Usage: bench_model_frame [--figures-only]
-// [benchmark options]; bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which
-// must exist) and ends.
+// [benchmark options]; KDZ_BENCH_SCALES=100,0,50 sets the scene scales the battle frames are drawn at (0 automatic;
+// default 100,0); bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which must
+// exist) and ends.
 #include <benchmark/benchmark.h>
 #include <sched.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
+#include <vector>
 
 #include "bench_model_data.h"
 #include "refined_boxers.h"
@@ -28,6 +31,7 @@ namespace {
 
 std::string folder;          // the generated models, in model/ under it
 std::string boxers_folder;   // the refined boxers, in model/ under it
+std::vector<int> scales;     // the scene scales the battle frames are drawn at, in percent (0 automatic)
 
 // Both models with their first motion, as the CPU runtime sees them.
 struct Loaded {
@@ -95,9 +99,9 @@ double process_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers stepped and drawn by the
-// game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
-// includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
+// A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers drawn by the game's own
+// draw_boxer and their motions stepped, then present. Software GL (llvmpipe) renders on the CPU too, so the process's
+// CPU time includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
 void battle_frame_figures(const std::string& working_folder, const char* label, bool physics = true) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -115,8 +119,8 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
   for (int side = 1; side <= 2; ++side) {
     boxers[side] = Boxer{};
     boxers[side].side = int8_t(side);
-    boxers[side].state = Stance;
-    attach_state_motion(side, Stance);
+    boxers[side].state = side == 1 ? Jab : Stance;
+    attach_state_motion(side, boxers[side].state);
   }
   auto frame = []() {
     kit_clear_screen();
@@ -127,9 +131,17 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
       kit_draw_line3d({float(i), 0, -20}, {float(i), 0, 20}, 0x000000);
       kit_draw_line3d({-20, 0, float(i)}, {20, 0, float(i)}, 0x000000);
     }
+    // The boxers move as in a match: the guard and the four punches in turn, 40 frames each (Red a punch ahead),
+    // the motion stepped after every frame as the rules step it.
     for (int side = 1; side <= 2; ++side) {
-      draw_boxer(boxers[side]);
-      boxers[side].state_frame++;
+      Boxer& b = boxers[side];
+      draw_boxer(b);
+      step_boxer_motion(b);
+      if (++b.state_frame >= 40) {
+        b.state = BoxerState((b.state + 1) % (Uppercut + 1));
+        b.state_frame = 0;
+        attach_state_motion(side, b.state);
+      }
     }
     uint8_t px[4];
     sdlk_read_pixels(400, 300, 1, 1, px);  // waits for the frame to be rendered
@@ -139,7 +151,7 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
   cpu_set_t allowed;
   const int cores = std::max(1, sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
                                                                                    : int(sysconf(_SC_NPROCESSORS_ONLN)));
-  for (int percent : {100, 0}) {
+  for (int percent : scales) {
     kit_set_scene_scale(percent);
     for (int i = 0; i < 60; ++i) frame();  // the automatic scale settles
     constexpr int FRAMES = 120;
@@ -178,6 +190,17 @@ int main(int argc, char** argv) {
   if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
       !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
     return 1;
+  const char* wanted = std::getenv("KDZ_BENCH_SCALES");
+  for (const char* at = wanted ? wanted : "100,0"; *at != '\0';) {
+    char* end = nullptr;
+    const long percent = std::strtol(at, &end, 10);
+    if (end == at || percent < 0 || percent > 100) {
+      std::fprintf(stderr, "KDZ_BENCH_SCALES: whole percentages from 0 (automatic) to 100, with commas\n");
+      return 1;
+    }
+    scales.push_back(int(percent));
+    at = *end == ',' ? end + 1 : end;
+  }
   const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
   if (!figures_only) {
     benchmark::Initialize(&argc, argv);
