@@ -149,8 +149,8 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
   };
   // The cores this process may run on (fewer than the machine's under taskset).
   cpu_set_t allowed;
-  const int cores = std::max(1, sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
-                                                                                   : int(sysconf(_SC_NPROCESSORS_ONLN)));
+  const int online = int(sysconf(_SC_NPROCESSORS_ONLN));
+  const int cores = std::max(1, sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : online);
   for (int percent : scales) {
     kit_set_scene_scale(percent);
     for (int i = 0; i < 60; ++i) frame();  // the automatic scale settles
@@ -164,7 +164,8 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
     const double quiet_ms = std::max(main_ms, process_ms / cores);
     std::printf("battle frame, %s%s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
                 "CPU %.2f ms, process CPU %.2f ms per frame; on a quiet machine about %.1f frames a second\n",
-                label, physics ? "" : ", physics off", percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f,
+                label, physics ? "" : ", physics off", percent ? "fixed" : "automatic",
+                sdlk_scene_current_scale() * 100.0f,
                 sdlk_scene_detail_reduced() ? " at reduced detail" : "", FRAMES, wall / FRAMES, main_ms,
                 process_ms, 1000.0 / quiet_ms);
   }

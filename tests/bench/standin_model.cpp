@@ -128,7 +128,9 @@ PmxModel make_model(int side) {
   // appended; its places scaled so that its hips and head lie at the boxer's.
   const boxers::Proportions p;
   const float scale = (p.head_y - p.waist_y) / 5.0f;
-  const auto fit = [&](glm::vec3 at) { return (at - glm::vec3(0.0f, 10.0f, 0.0f)) * scale + glm::vec3(0, p.waist_y, 0); };
+  const auto fit = [&](glm::vec3 at) {
+    return (at - glm::vec3(0.0f, 10.0f, 0.0f)) * scale + glm::vec3(0.0f, p.waist_y, 0.0f);
+  };
   const PmxModel figure = physcorpus::figure();
   std::vector<int32_t> bone_of(figure.bones.size());
   bone_of[0] = boxers::BLower;
@@ -174,10 +176,12 @@ PmxModel make_model(int side) {
     return chain;
   };
   size_t first = m.indices.size();
-  for (int s = 0; s < 6; ++s) add_strip(m, chain_of("cloak" + std::to_string(s) + "_"), {1, 0, 0}, 0.6f * scale, 4, 3);
+  for (int s = 0; s < 6; ++s)
+    add_strip(m, chain_of("cloak" + std::to_string(s) + "_"), {1, 0, 0}, 0.6f * scale, 4, 3);
   add_material(m, "マント", first, 2, side == 1 ? glm::vec3(0.55f, 0.1f, 0.12f) : glm::vec3(0.1f, 0.15f, 0.5f));
   first = m.indices.size();
-  for (int s = 0; s < 6; ++s) add_strip(m, chain_of("hair" + std::to_string(s) + "_"), {1, 0, 0}, 0.3f * scale, 3, 2);
+  for (int s = 0; s < 6; ++s)
+    add_strip(m, chain_of("hair" + std::to_string(s) + "_"), {1, 0, 0}, 0.3f * scale, 3, 2);
   // A fringe of seven short locks over the brow, on bones of their own that only the motion moves.
   for (int s = 0; s < 7; ++s) {
     const std::vector<int32_t> lock =

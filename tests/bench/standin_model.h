@@ -1,5 +1,5 @@
 // A stand-in for a community model for the drawing benchmarks: our refined boxer with a real model's structure added
-// (fingers, twist and eye bones, hair, a cloak and a skirt on chains of bones swung by rigid bodies), standin_model.cpp.
+// (fingers, twist and eye bones, hair, a cloak and a skirt on chains of bones swung by rigid bodies).
 #pragma once
 #include <cstddef>
 #include <string>
