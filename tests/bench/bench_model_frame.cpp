@@ -175,22 +175,6 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--write-standins") {
-    if (standin::write_models(argv[2])) return 0;
-    std::fprintf(stderr, "could not write the stand-ins into %s\n", argv[2]);
-    return 1;
-  }
-  folder = benchmodel::temp_folder();
-  if (folder.empty() || std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
-      !benchmodel::write_big_model(folder + "/model", "player_red") ||
-      !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
-      !load(models[1], "player_blue", 1))
-    return 1;
-  boxers_folder = folder + "/boxers";
-  size_t vertices = 0, triangles = 0;
-  if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
-      !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
-    return 1;
   const char* wanted = std::getenv("KDZ_BENCH_SCALES");
   for (const char* at = wanted ? wanted : "100,0"; *at != '\0';) {
     char* end = nullptr;
@@ -202,6 +186,27 @@ int main(int argc, char** argv) {
     scales.push_back(int(percent));
     at = *end == ',' ? end + 1 : end;
   }
+  if (argc == 3 && std::string(argv[1]) == "--write-standins") {
+    if (standin::write_models(argv[2])) return 0;
+    std::fprintf(stderr, "could not write the stand-ins into %s\n", argv[2]);
+    return 1;
+  }
+  folder = benchmodel::temp_folder();
+  if (folder.empty()) return 1;
+  const auto failed = []() {  // the scratch folder goes too
+    (void)std::system(("rm -rf '" + folder + "'").c_str());
+    return 1;
+  };
+  if (std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
+      !benchmodel::write_big_model(folder + "/model", "player_red") ||
+      !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
+      !load(models[1], "player_blue", 1))
+    return failed();
+  boxers_folder = folder + "/boxers";
+  size_t vertices = 0, triangles = 0;
+  if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
+      !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
+    return failed();
   const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
   if (!figures_only) {
     benchmark::Initialize(&argc, argv);
@@ -216,7 +221,7 @@ int main(int argc, char** argv) {
   standin::Counts c;
   if (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
       !standin::write_models(standins_folder + "/model", &c))
-    return 1;
+    return failed();
   std::snprintf(label, sizeof label,
                 "two stand-ins (%zu vertices, %zu triangles, %zu materials, %zu textures, %zu bones, %zu bodies, "
                 "%zu joints each)", c.vertices, c.triangles, c.materials, c.textures, c.bones, c.bodies, c.joints);
