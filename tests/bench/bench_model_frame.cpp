@@ -19,7 +19,9 @@
 
 #include "bench_model_data.h"
 #include "refined_boxers.h"
+#ifdef KDZ_BENCH_STANDINS
 #include "standin_model.h"
+#endif
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "platform/kit.h"
@@ -113,7 +115,11 @@ void battle_frame_figures(const std::string& working_folder, const char* label, 
     return;
   }
   kit_select_back_buffer();
+#ifdef KDZ_BENCH_STANDINS  // a tree with the physics corpus has the switch; physics is on without it
   kit_set_model_physics(physics ? 1 : 0);  // on as the shipped settings have it
+#else
+  (void)physics;
+#endif
   if (chdir(working_folder.c_str()) != 0) return;
   load_boxer_models();
   for (int side = 1; side <= 2; ++side) {
@@ -186,11 +192,13 @@ int main(int argc, char** argv) {
     scales.push_back(int(percent));
     at = *end == ',' ? end + 1 : end;
   }
+#ifdef KDZ_BENCH_STANDINS
   if (argc == 3 && std::string(argv[1]) == "--write-standins") {
     if (standin::write_models(argv[2])) return 0;
     std::fprintf(stderr, "could not write the stand-ins into %s\n", argv[2]);
     return 1;
   }
+#endif
   folder = benchmodel::temp_folder();
   if (folder.empty()) return 1;
   const auto failed = []() {  // the scratch folder goes too
@@ -217,6 +225,7 @@ int main(int argc, char** argv) {
   char label[192];
   std::snprintf(label, sizeof label, "two refined boxers (%zu vertices, %zu triangles each)", vertices, triangles);
   battle_frame_figures(boxers_folder, label);
+#ifdef KDZ_BENCH_STANDINS  // not in a tree without the physics corpus
   const std::string standins_folder = folder + "/standins";
   standin::Counts c;
   if (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
@@ -227,6 +236,7 @@ int main(int argc, char** argv) {
                 "%zu joints each)", c.vertices, c.triangles, c.materials, c.textures, c.bones, c.bodies, c.joints);
   battle_frame_figures(standins_folder, label);
   battle_frame_figures(standins_folder, label, false);
+#endif
   (void)std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }
