@@ -3,8 +3,9 @@
 # alternating runs so both see the same machine.
 #   scripts/compare-bench.sh [--own-source] COMMIT BENCH [RUNS] [-- ARGS...]
 #   e.g. scripts/compare-bench.sh 753d3da bench_model_frame 3 -- --figures-only
-# The earlier commit gets this tree's source of the program (and the model bench's refined boxers); against a kit
-# from before the scene scale, the program's scale calls become stand-ins that keep the full picture. With
+# JOBS=N builds with N jobs (default: every core).
+# The earlier commit gets this tree's source of the program (and the model bench's refined boxers and stand-ins);
+# against a kit from before the scene scale, the program's scale calls become stand-ins that keep the full picture. With
 # --own-source the earlier commit keeps its own source of the program (for a commit from before the calls it makes).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -23,7 +24,8 @@ trap 'git -C "$root" worktree remove --force "$work/old" >/dev/null 2>&1 || true
 
 git -C "$root" worktree add --detach "$work/old" "$commit" >/dev/null 2>&1
 if [ $own = 0 ]; then
-  cp "$root/tests/bench/$bench.cpp" "$root"/tests/bench/{refined_boxers.cpp,refined_boxers.h,CMakeLists.txt} \
+  cp "$root/tests/bench/$bench.cpp" "$root"/tests/bench/{refined_boxers,standin_model}.{cpp,h} \
+    "$root/tests/bench/CMakeLists.txt" \
     "$work/old/tests/bench/"
 fi
 if [ $own = 0 ] && ! grep -rq "kit_set_scene_scale" "$work/old/src/platform/sdl"; then
@@ -37,7 +39,7 @@ tests=OFF
 [[ $bench =~ _rules|_logic ]] && tests=ON
 build() {  # source folder, build folder
   cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DKDZ_TESTS=$tests -DKDZ_BENCH=ON >"$2.log" 2>&1 &&
-    cmake --build "$2" -j"$(nproc)" --target "$bench" >>"$2.log" 2>&1 || { tail -n 30 "$2.log"; exit 1; }
+    cmake --build "$2" -j"${JOBS:-$(nproc)}" --target "$bench" >>"$2.log" 2>&1 || { tail -n 30 "$2.log"; exit 1; }
 }
 build "$root" "$work/new"
 build "$work/old" "$work/old-build"

@@ -1,20 +1,31 @@
 // Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
 // CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen, at the full
-// scene scale and with the automatic one: for the generated 200-bone models, and for our boxers refined to about
-// 29,000 vertices with a texture. Usage: bench_model_frame [--figures-only] [benchmark options]
+// scene scale and with the automatic one: for the generated 200-bone models, for our boxers refined to about 29,000
+// vertices with a texture, and for two stand-ins of community models (the refined boxers with fingers, hair, a cloak
+// and a skirt swung by 88 rigid bodies, with physics and without). Usage: bench_model_frame [--figures-only]
+// [benchmark options]; KDZ_BENCH_SCALES=100,0,50 sets the scene scales the battle frames are drawn at (0 automatic;
+// default 100,0); bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which must
+// exist) and ends.
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cstdlib>
+#include <vector>
 
 #include "bench_model_data.h"
 #include "refined_boxers.h"
+#ifdef KDZ_BENCH_STANDINS
+#include "standin_model.h"
+#endif
 #include "boxer/boxer.h"
 #include "boxer/boxer_model.h"
 #include "platform/kit.h"
+#include "platform/kit_model.h"
 #include "platform/kit_start.h"
 #include "platform/mmd/pose.h"
 #include "platform/sdl/sdl_internal.h"
@@ -23,6 +34,7 @@ namespace {
 
 std::string folder;          // the generated models, in model/ under it
 std::string boxers_folder;   // the refined boxers, in model/ under it
+std::vector<int> scales;     // the scene scales the battle frames are drawn at, in percent (0 automatic)
 
 // Both models with their first motion, as the CPU runtime sees them.
 struct Loaded {
@@ -90,10 +102,10 @@ double process_cpu_ms() {
   return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers stepped and drawn by the
-// game's own draw_boxer, then present. Software GL (llvmpipe) renders on the CPU too, so the process's CPU time
-// includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
-void battle_frame_figures(const std::string& working_folder, const char* label) {
+// A battle frame as the game draws its 3D part: clear, camera, a floor grid, both boxers drawn by the game's own
+// draw_boxer and their motions stepped, then present. Software GL (llvmpipe) renders on the CPU too, so the process's
+// CPU time includes the rasterising; the main thread's CPU time is the game's and the kit's own work.
+void battle_frame_figures(const std::string& working_folder, const char* label, bool physics = true) {
   KitStartup startup;
   startup.offscreen = true;
   startup.no_sound_device = true;
@@ -101,13 +113,18 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
     std::printf("battle frame: the kit could not start offscreen; skipped\n");
     return;
   }
+#ifdef KDZ_BENCH_STANDINS  // a tree with the physics corpus has the switch; physics is on without it
+  kit_set_model_physics(physics ? 1 : 0);  // on as the shipped settings have it
+#else
+  (void)physics;
+#endif
   if (chdir(working_folder.c_str()) != 0) return;
   load_boxer_models();
   for (int side = 1; side <= 2; ++side) {
     boxers[side] = Boxer{};
     boxers[side].side = int8_t(side);
-    boxers[side].state = Stance;
-    attach_state_motion(side, Stance);
+    boxers[side].state = side == 1 ? Jab : Stance;
+    attach_state_motion(side, boxers[side].state);
   }
   auto frame = []() {
     kit_clear_screen();
@@ -118,16 +135,27 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
       kit_draw_line3d({float(i), 0, -20}, {float(i), 0, 20}, 0x000000);
       kit_draw_line3d({-20, 0, float(i)}, {20, 0, float(i)}, 0x000000);
     }
+    // The boxers move as in a match: the guard and the four punches in turn, 40 frames each (Red a punch ahead),
+    // the motion stepped after every frame as the rules step it.
     for (int side = 1; side <= 2; ++side) {
-      draw_boxer(boxers[side]);
-      boxers[side].state_frame++;
+      Boxer& b = boxers[side];
+      draw_boxer(b);
+      step_boxer_motion(b);
+      if (++b.state_frame >= 40) {
+        b.state = BoxerState((b.state + 1) % (Uppercut + 1));
+        b.state_frame = 0;
+        attach_state_motion(side, b.state);
+      }
     }
     uint8_t px[4];
     sdlk_read_pixels(400, 300, 1, 1, px);  // waits for the frame to be rendered
     kit_present();
   };
-  const int cores = std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
-  for (int percent : {100, 0}) {
+  // The cores this process may run on (fewer than the machine's under taskset).
+  cpu_set_t allowed;
+  const int online = int(sysconf(_SC_NPROCESSORS_ONLN));
+  const int cores = std::max(1, sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : online);
+  for (int percent : scales) {
     kit_set_scene_scale(percent);
     for (int i = 0; i < 60; ++i) frame();  // the automatic scale settles
     constexpr int FRAMES = 120;
@@ -138,9 +166,10 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
     const double main_ms = (thread_cpu_ms() - c0) / FRAMES, process_ms = (process_cpu_ms() - p0) / FRAMES;
     // On a quiet machine a frame takes at least the main thread's CPU and the process's CPU shared over the cores.
     const double quiet_ms = std::max(main_ms, process_ms / cores);
-    std::printf("battle frame, %s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
+    std::printf("battle frame, %s%s, scene scale %s (now %.0f%%%s, %d frames): wall %.2f ms, main thread "
                 "CPU %.2f ms, process CPU %.2f ms per frame; on a quiet machine about %.1f frames a second\n",
-                label, percent ? "fixed" : "automatic", sdlk_scene_current_scale() * 100.0f,
+                label, physics ? "" : ", physics off", percent ? "fixed" : "automatic",
+                sdlk_scene_current_scale() * 100.0f,
                 sdlk_scene_detail_reduced() ? " at reduced detail" : "", FRAMES, wall / FRAMES, main_ms,
                 process_ms, 1000.0 / quiet_ms);
   }
@@ -150,17 +179,40 @@ void battle_frame_figures(const std::string& working_folder, const char* label) 
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* wanted = std::getenv("KDZ_BENCH_SCALES");
+  for (const char* at = wanted ? wanted : "100,0"; *at != '\0';) {
+    char* end = nullptr;
+    const long percent = std::strtol(at, &end, 10);
+    if (end == at || percent < 0 || percent > 100) {
+      std::fprintf(stderr, "KDZ_BENCH_SCALES: whole percentages from 0 (automatic) to 100, with commas\n");
+      return 1;
+    }
+    scales.push_back(int(percent));
+    at = *end == ',' ? end + 1 : end;
+  }
+#ifdef KDZ_BENCH_STANDINS
+  if (argc == 3 && std::string(argv[1]) == "--write-standins") {
+    if (standin::write_models(argv[2])) return 0;
+    std::fprintf(stderr, "could not write the stand-ins into %s\n", argv[2]);
+    return 1;
+  }
+#endif
   folder = benchmodel::temp_folder();
-  if (folder.empty() || std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
+  if (folder.empty()) return 1;
+  const auto failed = []() {  // the scratch folder goes too
+    (void)std::system(("rm -rf '" + folder + "'").c_str());
+    return 1;
+  };
+  if (std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
       !benchmodel::write_big_model(folder + "/model", "player_red") ||
       !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
       !load(models[1], "player_blue", 1))
-    return 1;
+    return failed();
   boxers_folder = folder + "/boxers";
   size_t vertices = 0, triangles = 0;
   if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
       !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
-    return 1;
+    return failed();
   const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
   if (!figures_only) {
     benchmark::Initialize(&argc, argv);
@@ -168,9 +220,21 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
   }
   battle_frame_figures(folder, "two generated 200-bone models");
-  char label[96];
+  char label[192];
   std::snprintf(label, sizeof label, "two refined boxers (%zu vertices, %zu triangles each)", vertices, triangles);
   battle_frame_figures(boxers_folder, label);
+#ifdef KDZ_BENCH_STANDINS  // not in a tree without the physics corpus
+  const std::string standins_folder = folder + "/standins";
+  standin::Counts c;
+  if (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
+      !standin::write_models(standins_folder + "/model", &c))
+    return failed();
+  std::snprintf(label, sizeof label,
+                "two stand-ins (%zu vertices, %zu triangles, %zu materials, %zu textures, %zu bones, %zu bodies, "
+                "%zu joints each)", c.vertices, c.triangles, c.materials, c.textures, c.bones, c.bodies, c.joints);
+  battle_frame_figures(standins_folder, label);
+  battle_frame_figures(standins_folder, label, false);
+#endif
   (void)std::system(("rm -rf '" + folder + "'").c_str());
   return 0;
 }

@@ -102,8 +102,10 @@ void add_texture(PmxModel& m, const std::string& file) {
   for (PmxMaterial& material : m.materials) material.texture = 0;
 }
 
-// A 256x256 RGBA cloth-like texture: a fine weave with darker seams, written as a PNG with zlib.
-bool write_texture(const std::string& path) {
+}  // namespace
+
+// A 256x256 RGBA texture in one of three patterns (see refined_boxers.h), written as a PNG with zlib.
+bool write_texture(const std::string& path, int pattern) {
   constexpr int SIZE = 256;
   std::vector<uint8_t> raw;
   for (int y = 0; y < SIZE; ++y) {
@@ -111,7 +113,9 @@ bool write_texture(const std::string& path) {
     for (int x = 0; x < SIZE; ++x) {
       const bool seam = x % 64 == 0 || y % 64 == 0;
       const uint8_t weave = uint8_t(215 + ((x ^ y) & 7) * 5);
-      const uint8_t level = seam ? 150 : weave;
+      const uint8_t stripe = uint8_t(170 + ((x * 7) % 11) * 7);
+      const uint8_t check = ((x / 32 + y / 32) & 1) != 0 ? 235 : 185;
+      const uint8_t level = pattern == 1 ? stripe : pattern == 2 ? check : seam ? 150 : weave;
       raw.insert(raw.end(), {level, level, level, 255});
     }
   }
@@ -138,27 +142,34 @@ bool write_texture(const std::string& path) {
   return std::fclose(f) == 0 && ok;
 }
 
-}  // namespace
+PmxModel refined_boxer(int side, int centre_every) {
+  PmxModel model = refine(boxers::make_boxer_model(side, boxers::Proportions{}), centre_every);
+  add_texture(model, "cloth.png");
+  return model;
+}
+
+bool write_model_and_motions(const PmxModel& model, const std::string& stem) {
+  const boxers::Proportions p;
+  std::string error;
+  std::vector<uint8_t> bytes;
+  if (!pmx_write(model, bytes, error) || !mmd_write_file((stem + ".pmx").c_str(), bytes, error)) return false;
+  for (int state = 0; state < 16; ++state) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.vmd", state);
+    vmd_write(boxers::make_motion(state, p), bytes);
+    if (!mmd_write_file((stem + name).c_str(), bytes, error)) return false;
+  }
+  return true;
+}
 
 // Both refined boxers, the texture and the boxers' motions into `folder` (which must exist), as the game names them.
 bool write_boxers(const std::string& folder, size_t* vertices, size_t* triangles) {
-  const boxers::Proportions p;
-  std::string error;
   if (!write_texture(folder + "/cloth.png")) return false;
   for (int side = 1; side <= 2; ++side) {
-    const std::string stem = folder + (side == 1 ? "/player_red" : "/player_blue");
-    PmxModel model = refine(boxers::make_boxer_model(side, p), 5);
-    add_texture(model, "cloth.png");
+    const PmxModel model = refined_boxer(side);
     if (vertices != nullptr) *vertices = model.vertices.size();
     if (triangles != nullptr) *triangles = model.indices.size() / 3;
-    std::vector<uint8_t> bytes;
-    if (!pmx_write(model, bytes, error) || !mmd_write_file((stem + ".pmx").c_str(), bytes, error)) return false;
-    for (int state = 0; state < 16; ++state) {
-      char name[16];
-      std::snprintf(name, sizeof name, "%03d.vmd", state);
-      vmd_write(boxers::make_motion(state, p), bytes);
-      if (!mmd_write_file((stem + name).c_str(), bytes, error)) return false;
-    }
+    if (!write_model_and_motions(model, folder + (side == 1 ? "/player_red" : "/player_blue"))) return false;
   }
   return true;
 }
