@@ -69,6 +69,7 @@ OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
 constexpr int32_t SOON_PUNCH = 4, LATE_PUNCH = 5, NO_PUNCH = 6;  // choices beside the four Actions
 constexpr int32_t SOON_FRAMES = 4;  // frames after it is free in which a punch comes soon
 constexpr int32_t WATCH_FRAMES = 10;              // frames after it is free in which a punch counts as late
+constexpr int32_t HOOK_WATCH = 120;  // per mille of the other side's punches that are hooks to look out for them
 
 void count(int32_t* counts, int32_t choice) {
   counts[choice] += 1;
@@ -135,6 +136,12 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (mine.state == Hook && his.state == HitByHook && his.state_frame == 0) n.hook_landed += 1;
 }
 
+// How closely it watches for the other side's hook, 0 to 2, by the share of the other side's punches that are hooks.
+int32_t hook_watch(const OpponentNotes& n) {
+  const int32_t hooks = 1000 * n.his_hooks / (n.his_punches + 4);
+  return (hooks >= HOOK_WATCH) + (hooks >= 2 * HOOK_WATCH);
+}
+
 // A change of the other boxer's motion comes into sight: it is taken in after a reaction time of its own.
 void see_change(Opponent& o, const SeenBoxer& his, int64_t shown_step) {
   const OpponentLevel& L = OPPONENT_LEVEL[o.level];
@@ -143,8 +150,10 @@ void see_change(Opponent& o, const SeenBoxer& his, int64_t shown_step) {
     o.pending_count -= 1;
   }
   const int64_t began = shown_step - his.state_frame;
-  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level)};
-  (void)L;
+  // One who has learnt that the other side hooks a lot looks out for its hook: a hook is taken in sooner, within
+  // the same floor.
+  const int32_t draws = his.state == Hook && L.learns ? 3 - hook_watch(o.notes) : 3;
+  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level, draws)};
 }
 
 // Takes in every change whose reaction time has passed, oldest first.
@@ -221,10 +230,10 @@ bool opponent_chance(Opponent& o, int32_t per_mille) {
   return static_cast<int32_t>(opponent_random(o) % 1000u) < per_mille;
 }
 
-int32_t draw_reaction(Opponent& o, int32_t level) {
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t draws) {
   const OpponentLevel& L = OPPONENT_LEVEL[level];
   int32_t r = L.react_floor;
-  for (int i = 0; i < 3; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(L.react_spread + 1));
+  for (int i = 0; i < draws; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(L.react_spread + 1));
   return r;
 }
 

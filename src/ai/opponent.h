@@ -50,7 +50,8 @@ uint8_t opponent_decide(Opponent& o, const Sight& now);
 void step_pose(OpponentPose& pose, int32_t action);
 // The level a settings value asks for: OPPONENT_MIDDLE_LEVEL for 0 or less, at most OPPONENT_LEVELS.
 int32_t opponent_level_from_setting(int32_t value);
-// One reaction time drawn for `level` from its distribution (frames; never under its floor).
-int32_t draw_reaction(Opponent& o, int32_t level);
+// One reaction time drawn for `level` from its distribution (frames; never under its floor): the floor plus `draws`
+// draws from 0 to its spread (3 as a rule; fewer for a change it is looking out for).
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t draws = 3);
 // Its next number from its own generator (SplitMix64).
 uint32_t opponent_random(Opponent& o);
