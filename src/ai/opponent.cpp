@@ -136,10 +136,10 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (mine.state == Hook && his.state == HitByHook && his.state_frame == 0) n.hook_landed += 1;
 }
 
-// How closely it watches for the other side's hook, 0 to 2, by the share of the other side's punches that are hooks.
+// How closely it watches for the other side's hook, 0 to 3, by the share of the other side's punches that are hooks.
 int32_t hook_watch(const OpponentNotes& n) {
   const int32_t hooks = 1000 * n.his_hooks / (n.his_punches + 4);
-  return (hooks >= HOOK_WATCH) + (hooks >= 2 * HOOK_WATCH);
+  return (hooks >= HOOK_WATCH) + (hooks >= 2 * HOOK_WATCH) + (hooks >= 3 * HOOK_WATCH);
 }
 
 // A change of the other boxer's motion comes into sight: it is taken in after a reaction time of its own.
@@ -152,8 +152,8 @@ void see_change(Opponent& o, const SeenBoxer& his, int64_t shown_step) {
   const int64_t began = shown_step - his.state_frame;
   // One who has learnt that the other side hooks a lot looks out for its hook: a hook is taken in sooner, within
   // the same floor.
-  const int32_t draws = his.state == Hook && L.learns ? 3 - hook_watch(o.notes) : 3;
-  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level, draws)};
+  const int32_t watch = his.state == Hook && L.learns ? hook_watch(o.notes) : 0;
+  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level, watch)};
 }
 
 // Takes in every change whose reaction time has passed, oldest first.
@@ -230,10 +230,12 @@ bool opponent_chance(Opponent& o, int32_t per_mille) {
   return static_cast<int32_t>(opponent_random(o) % 1000u) < per_mille;
 }
 
-int32_t draw_reaction(Opponent& o, int32_t level, int32_t draws) {
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t watch) {
   const OpponentLevel& L = OPPONENT_LEVEL[level];
+  const int32_t draws = watch >= 3 ? 1 : watch <= 0 ? 3 : 3 - watch;
+  const int32_t spread = watch >= 3 ? L.react_spread / 2 : L.react_spread;
   int32_t r = L.react_floor;
-  for (int i = 0; i < draws; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(L.react_spread + 1));
+  for (int i = 0; i < draws; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(spread + 1));
   return r;
 }
 

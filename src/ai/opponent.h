@@ -50,8 +50,9 @@ uint8_t opponent_decide(Opponent& o, const Sight& now);
 void step_pose(OpponentPose& pose, int32_t action);
 // The level a settings value asks for: OPPONENT_MIDDLE_LEVEL for 0 or less, at most OPPONENT_LEVELS.
 int32_t opponent_level_from_setting(int32_t value);
-// One reaction time drawn for `level` from its distribution (frames; never under its floor): the floor plus `draws`
-// draws from 0 to its spread (3 as a rule; fewer for a change it is looking out for).
-int32_t draw_reaction(Opponent& o, int32_t level, int32_t draws = 3);
+// One reaction time drawn for `level` from its distribution (frames; never under its floor): the floor plus three
+// draws from 0 to its spread. For a change it looks out for (`watch` 1 to 3, how closely) each step of watch takes
+// one draw away, and the last also halves the spread.
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t watch = 0);
 // Its next number from its own generator (SplitMix64).
 uint32_t opponent_random(Opponent& o);

@@ -145,8 +145,8 @@ TEST_F(Opponent_, OneWhoHasLearntThatTheOtherSideHooksMeetsMoreOfItsHooksNeverSo
   // often the other side has hooked (a middle level sees a hook in time only at the low end of its reactions),
   // while no answer ever comes before its floor, and a level too slow for hooks stays too slow.
   struct Case { int32_t level, punches, hooks, lowest, highest; };  // met, per mille of the trials
-  for (const Case c : {Case{3, 20, 0, 0, 50}, Case{3, 20, 3, 40, 140}, Case{3, 20, 10, 190, 360},
-                       Case{2, 20, 10, 0, 0}}) {
+  for (const Case c : {Case{3, 20, 0, 0, 50}, Case{3, 20, 3, 40, 140}, Case{3, 20, 5, 190, 340},
+                       Case{3, 20, 10, 350, 520}, Case{2, 20, 10, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "level " << c.level << " hooks " << c.hooks << " of " << c.punches);
     const int32_t trials = 600;
     int32_t met = 0;
