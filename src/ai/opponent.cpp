@@ -198,7 +198,7 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     {"novice", 14, 5, 3, 150, 600, 30, 100, 100, 1, 1, 50, 500},
     // A club boxer: meets few hooks, takes most openings, careful in the exchanges, but loves its hook: throws it
     // now and then from guard and keeps it even when you meet it.
-    {"middle", 12, 4, 2, 80, 800, 25, 80, 15, 1, 0, 100, 1000},
+    {"middle", 12, 4, 2, 80, 800, 25, 80, 15, 1, 0, 120, 1000},
     // Quick and patient: meets some hooks, every clear opening, punishes habits.
     {"skilled", 11, 3, 1, 40, 930, 22, 25, 15, 1, 1, 0, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
