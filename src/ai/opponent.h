@@ -12,7 +12,8 @@
 struct OpponentLevel {
   const char* name;       // shown in tools and the README
   int32_t react_floor;    // fewest frames from a change on screen to a press that answers it (>= 10)
-  int32_t react_spread;   // a reaction is the floor plus three draws from 0 to this, added
+  int32_t react_spread;   // a reaction is the floor plus three draws from 0 to this, added (fewer for a hook it
+                          // looks out for: see draw_reaction)
   int32_t count_error;    // frames its count of how far into a motion the other boxer is may be off, either way
   int32_t miss;           // per mille: lets an answer it knows go by
   int32_t punish;         // per mille: takes an opening it has noticed
