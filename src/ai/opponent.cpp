@@ -138,7 +138,7 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
 
 // How closely it watches for the other side's hook, 0 to 3, by the share of the other side's punches that are hooks.
 int32_t hook_watch(const OpponentNotes& n) {
-  const int32_t hooks = 1000 * n.his_hooks / (n.his_punches + 4);
+  const int64_t hooks = 1000LL * n.his_hooks / (static_cast<int64_t>(n.his_punches) + 4);
   return (hooks >= HOOK_WATCH) + (hooks >= 2 * HOOK_WATCH) + (hooks >= 3 * HOOK_WATCH);
 }
 
@@ -196,8 +196,8 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     {"beginner", 16, 6, 4, 300, 350, 35, 200, 200, 0, 0, 300, 500},
     // Sees late, takes some openings, learns slowly what you do.
     {"novice", 14, 5, 3, 150, 600, 30, 100, 100, 1, 1, 50, 500},
-    // A club boxer: meets few hooks, takes most openings, careful in the exchanges, but loves its hook: throws it
-    // now and then from guard and keeps it even when you meet it.
+    // A club boxer: meets few hooks (more once you hook a lot), takes most openings, careful in the exchanges, but
+    // loves its hook: throws it now and then from guard and keeps it even when you meet it.
     {"middle", 12, 4, 2, 80, 800, 25, 80, 15, 1, 0, 120, 1000},
     // Quick and patient: meets some hooks, every clear opening, punishes habits.
     {"skilled", 11, 3, 1, 40, 930, 22, 25, 15, 1, 1, 0, 0},
