@@ -69,6 +69,7 @@ OpponentPose own_pose(const Opponent& o, int64_t seen_frame, int64_t t) {
 constexpr int32_t SOON_PUNCH = 4, LATE_PUNCH = 5, NO_PUNCH = 6;  // choices beside the four Actions
 constexpr int32_t SOON_FRAMES = 4;  // frames after it is free in which a punch comes soon
 constexpr int32_t WATCH_FRAMES = 10;              // frames after it is free in which a punch counts as late
+constexpr int32_t HOOK_WATCH = 120;  // per mille of the other side's punches that are hooks to look out for them
 
 void count(int32_t* counts, int32_t choice) {
   counts[choice] += 1;
@@ -135,6 +136,12 @@ void learn(Opponent& o, const Sight& before, const Sight& now) {
   if (mine.state == Hook && his.state == HitByHook && his.state_frame == 0) n.hook_landed += 1;
 }
 
+// How closely it watches for the other side's hook, 0 to 3, by the share of the other side's punches that are hooks.
+int32_t hook_watch(const OpponentNotes& n) {
+  const int64_t hooks = 1000LL * n.his_hooks / (static_cast<int64_t>(n.his_punches) + 4);
+  return (hooks >= HOOK_WATCH) + (hooks >= 2 * HOOK_WATCH) + (hooks >= 3 * HOOK_WATCH);
+}
+
 // A change of the other boxer's motion comes into sight: it is taken in after a reaction time of its own.
 void see_change(Opponent& o, const SeenBoxer& his, int64_t shown_step) {
   const OpponentLevel& L = OPPONENT_LEVEL[o.level];
@@ -143,8 +150,10 @@ void see_change(Opponent& o, const SeenBoxer& his, int64_t shown_step) {
     o.pending_count -= 1;
   }
   const int64_t began = shown_step - his.state_frame;
-  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level)};
-  (void)L;
+  // One who has learnt that the other side hooks a lot looks out for its hook: a hook is taken in sooner, within
+  // the same floor.
+  const int32_t watch = his.state == Hook && L.learns ? hook_watch(o.notes) : 0;
+  o.pending[o.pending_count++] = OpponentChange{his.state, began, began + draw_reaction(o, o.level, watch)};
 }
 
 // Takes in every change whose reaction time has passed, oldest first.
@@ -187,9 +196,9 @@ const OpponentLevel OPPONENT_LEVEL[OPPONENT_LEVELS + 1] = {
     {"beginner", 16, 6, 4, 300, 350, 35, 200, 200, 0, 0, 300, 500},
     // Sees late, takes some openings, learns slowly what you do.
     {"novice", 14, 5, 3, 150, 600, 30, 100, 100, 1, 1, 50, 500},
-    // A club boxer: meets few hooks, takes most openings, careful in the exchanges, but loves its hook: throws it
-    // now and then from guard and keeps it even when you meet it.
-    {"middle", 12, 4, 2, 80, 800, 25, 80, 20, 1, 0, 100, 1000},
+    // A club boxer: meets few hooks (more once you hook a lot), takes most openings, careful in the exchanges, but
+    // loves its hook: throws it now and then from guard and keeps it even when you meet it.
+    {"middle", 12, 4, 2, 80, 800, 25, 80, 15, 1, 0, 120, 1000},
     // Quick and patient: meets some hooks, every clear opening, punishes habits.
     {"skilled", 11, 3, 1, 40, 930, 22, 25, 15, 1, 1, 0, 0},
     // Human-fast (13 frames on average, never under 10), misses almost nothing, reads you and mixes.
@@ -221,10 +230,12 @@ bool opponent_chance(Opponent& o, int32_t per_mille) {
   return static_cast<int32_t>(opponent_random(o) % 1000u) < per_mille;
 }
 
-int32_t draw_reaction(Opponent& o, int32_t level) {
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t watch) {
   const OpponentLevel& L = OPPONENT_LEVEL[level];
+  const int32_t draws = watch >= 3 ? 1 : watch <= 0 ? 3 : 3 - watch;
+  const int32_t spread = watch >= 3 ? L.react_spread / 2 : L.react_spread;
   int32_t r = L.react_floor;
-  for (int i = 0; i < 3; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(L.react_spread + 1));
+  for (int i = 0; i < draws; i++) r += static_cast<int32_t>(opponent_random(o) % static_cast<uint32_t>(spread + 1));
   return r;
 }
 

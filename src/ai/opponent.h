@@ -12,7 +12,8 @@
 struct OpponentLevel {
   const char* name;       // shown in tools and the README
   int32_t react_floor;    // fewest frames from a change on screen to a press that answers it (>= 10)
-  int32_t react_spread;   // a reaction is the floor plus three draws from 0 to this, added
+  int32_t react_spread;   // a reaction is the floor plus three draws from 0 to this, added (fewer for a hook it
+                          // looks out for: see draw_reaction)
   int32_t count_error;    // frames its count of how far into a motion the other boxer is may be off, either way
   int32_t miss;           // per mille: lets an answer it knows go by
   int32_t punish;         // per mille: takes an opening it has noticed
@@ -50,7 +51,9 @@ uint8_t opponent_decide(Opponent& o, const Sight& now);
 void step_pose(OpponentPose& pose, int32_t action);
 // The level a settings value asks for: OPPONENT_MIDDLE_LEVEL for 0 or less, at most OPPONENT_LEVELS.
 int32_t opponent_level_from_setting(int32_t value);
-// One reaction time drawn for `level` from its distribution (frames; never under its floor).
-int32_t draw_reaction(Opponent& o, int32_t level);
+// One reaction time drawn for `level` from its distribution (frames; never under its floor): the floor plus three
+// draws from 0 to its spread. For a change it looks out for (`watch` 1 to 3, how closely) each step of watch takes
+// one draw away, and the last also halves the spread.
+int32_t draw_reaction(Opponent& o, int32_t level, int32_t watch = 0);
 // Its next number from its own generator (SplitMix64).
 uint32_t opponent_random(Opponent& o);

@@ -139,6 +139,46 @@ TEST_F(Opponent_, ItsAnswersSpreadAsItsLevelsReactionTimes) {
   }
 }
 
+TEST_F(Opponent_, OneWhoHasLearntThatTheOtherSideHooksMeetsMoreOfItsHooksNeverSoonerThanItsFloor) {
+  // Both stand; late in the round it leads (so it starts nothing of its own) and it has met every hook so far. Red
+  // swings a hook from guard: an uppercut pressed by the hook's frame 13 meets it. How many it meets follows how
+  // often the other side has hooked (a middle level sees a hook in time only at the low end of its reactions),
+  // while no answer ever comes before its floor, and a level too slow for hooks stays too slow.
+  struct Case { int32_t level, punches, hooks, lowest, highest; };  // met, per mille of the trials
+  for (const Case c : {Case{3, 20, 0, 0, 50}, Case{3, 20, 3, 40, 140}, Case{3, 20, 5, 190, 340},
+                       Case{3, 20, 10, 350, 520}, Case{2, 20, 10, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "level " << c.level << " hooks " << c.hooks << " of " << c.punches);
+    const int32_t trials = 600;
+    int32_t met = 0;
+    for (int32_t seed = 1; seed <= trials; seed++) {
+      reset_opponents();
+      start_opponent(2, c.level, apart(static_cast<uint64_t>(seed)));
+      Opponent o = opponents[2];
+      o.notes.his_punches = c.punches;
+      o.notes.his_hooks = o.notes.his_hooks_met = c.hooks;
+      Sight sight{};
+      sight.phase = Fight;
+      sight.round_timer = 300;
+      for (int side = 1; side <= 2; side++) sight.start_hp[side] = 1000;
+      const int64_t start = 60 + seed % 29;  // the step Red's hook starts on
+      for (int64_t k = 1; k <= start + 40; k++) {
+        const int64_t step = k - 1;  // the step this screen shows
+        sight.phase_frame = static_cast<int32_t>(k);
+        sight.boxer[2] = SeenBoxer{Stance, static_cast<int32_t>(step), 1000};
+        sight.boxer[1] = step >= start ? SeenBoxer{Hook, static_cast<int32_t>(step - start), 900}
+                                       : SeenBoxer{Stance, static_cast<int32_t>(step), 900};
+        const uint8_t nibble = opponent_decide(o, sight);
+        if (nibble == 0) continue;
+        ASSERT_GE(k - start, OPPONENT_LEVEL[c.level].react_floor) << "answered before it could see the hook";
+        met += nibble == REQUEST_UPPERCUT && k - start <= PUNCH_TIMING[ActionHook].launch;
+        break;
+      }
+    }
+    EXPECT_GE(1000 * met / trials, c.lowest);
+    EXPECT_LE(1000 * met / trials, c.highest);
+  }
+}
+
 TEST_F(Opponent_, AComputerSideStepsAgainExactlyAfterARestore) {
   // Red a random presser, Blue the champion: save in the middle of a fight, play on, restore, play on again with the
   // same Red: the computer's presses, the rules and the hash come out the same; and its memory is in the hash.
