@@ -2,7 +2,9 @@
 #pragma once
 #include <cstdint>
 
-#include "ai/opponent.h"
+#include "ai/opponent_level.h"
+#include "ai/sight.h"
+#include "match/opponent_state.h"
 
 // Everything one decision works with.
 struct OpponentDecision {
@@ -16,10 +18,3 @@ struct OpponentDecision {
 
 // The Action it presses this frame, ActionNone for none.
 int32_t opponent_choose(OpponentDecision& d);
-
-// Helpers shared with the perception side.
-bool opponent_is_punch(int32_t state);
-bool opponent_is_reaction(int32_t state);  // a hit or guard reaction, with a queue window at its end
-int32_t opponent_end(int32_t state);       // state_frame at which a punch or reaction ends, 0 for others
-int32_t opponent_window(int32_t state);    // first state_frame of the queue window, -1 without one
-bool opponent_chance(Opponent& o, int32_t per_mille);
