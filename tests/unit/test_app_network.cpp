@@ -123,6 +123,26 @@ TEST_F(NetworkMenuTest, AJoinThatFailsComesBackToTheScreenWithItsReason) {
       << last_frame_texts();
 }
 
+// The longest name the field takes still fits across the screen when the match ends on it: the message is broken
+// into lines, each no wider than the large font's 72 characters (about 720 of the 800 pixels).
+TEST_F(NetworkMenuTest, AnEndMessageWithTheLongestNameIsBrokenToFitTheScreen) {
+  pick(1);
+  const std::string host = std::string(NETWORK_TYPED_MAX - 5, 'a') + ":7000";
+  rec::type_text(rec::frame(), host);
+  game_frame();
+  tap(ENTER);
+  std::string shown;
+  for (int k = 0; k < 400 && netplay_running(); k++) {
+    game_frame();
+    for (const KitCall& c : rec::calls_of_in_frame("draw_text", rec::frame() - 1)) {
+      EXPECT_LE(c.text.size(), 72u) << c.text;
+      if (c.text.find("could not") != std::string::npos || c.text.find("aaaa") != std::string::npos) shown += c.text;
+    }
+  }
+  EXPECT_NE(shown.find("The host could not be reached"), std::string::npos) << shown;
+  EXPECT_NE(shown.find(":7000)."), std::string::npos) << "the end of the name is on screen too: " << shown;
+}
+
 class NetworkMenuGame : public ShellTest {};
 
 TEST_F(NetworkMenuGame, EscAndRLeaveTheFieldAndOnlyEscOnTheListEndsTheGame) {
