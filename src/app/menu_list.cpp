@@ -1,6 +1,9 @@
 // What every menu screen shares: moving through a list with the keys and pads, picking, and drawing the list.
 #include "app/menu_list.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
 #include "base/input.h"
@@ -44,4 +47,28 @@ int32_t move_cursor(int32_t cursor, int32_t move, int32_t count) {
 void draw_menu_entry(int32_t x, int32_t y, const char* text, bool highlighted, uint32_t colour) {
   if (highlighted) kit_draw_format(x - 22, y, 0xFFD040, fonts.font20, ">");
   kit_draw_format(x, y, highlighted ? 0xFFD040 : colour, fonts.font20, "%s", text);
+}
+
+int32_t draw_wrapped(int32_t x, int32_t y, uint32_t colour, KitFont font, uint32_t edge_colour, const char* text,
+                     int32_t chars, int32_t step, int32_t lines) {
+  constexpr size_t MOST = 120;
+  const size_t width = std::clamp<size_t>(static_cast<size_t>(std::max(chars, 1)), 1, MOST);
+  const size_t n = std::strlen(text);
+  size_t at = 0;
+  for (int32_t line = 0; line < lines && at < n; line++, y += step) {
+    size_t len = std::min(n - at, width);
+    if (n - at > width)
+      for (size_t k = len; k > len / 2; k--)
+        if (text[at + k] == ' ') {
+          len = k;
+          break;
+        }
+    char part[MOST + 1];
+    std::memcpy(part, text + at, len);
+    part[len] = '\0';
+    kit_draw_text(x, y, colour, font, part, edge_colour);
+    at += len;
+    while (at < n && text[at] == ' ') at++;
+  }
+  return y;
 }

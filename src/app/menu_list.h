@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/kit_handles.h"
+
 // Scan codes the menus read beside the game's own keys.
 inline constexpr int32_t MENU_KEY_SPACE = 0x39;      // Space: picks, like Enter
 inline constexpr int32_t MENU_KEY_BACKSPACE = 0x0E;  // Backspace: leaves a screen, back to the one before
@@ -25,3 +27,7 @@ MenuKeys read_menu_keys();
 int32_t move_cursor(int32_t cursor, int32_t move, int32_t count);
 // One entry of a list at (x, y): the highlighted one in yellow behind a marker, the others in `colour`.
 void draw_menu_entry(int32_t x, int32_t y, const char* text, bool highlighted, uint32_t colour);
+// Draws `text` from (x, y) in lines of at most `chars` characters (up to 120), each broken at a space in its second
+// half where there is one, `step` pixels apart, at most `lines` of them. Returns the y of the line after the last.
+int32_t draw_wrapped(int32_t x, int32_t y, uint32_t colour, KitFont font, uint32_t edge_colour, const char* text,
+                     int32_t chars, int32_t step, int32_t lines);

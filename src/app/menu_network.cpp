@@ -29,29 +29,6 @@ bool typable(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
 }
 
-// Draws `text` from (x, y) in lines of at most WRAP_CHARS, broken at spaces where it can; at most `lines` lines.
-void draw_wrapped(int32_t x, int32_t y, uint32_t colour, const char* text, int32_t lines) {
-  size_t at = 0;
-  const size_t n = std::strlen(text);
-  for (int32_t line = 0; line < lines && at < n; line++) {
-    size_t len = n - at;
-    if (len > static_cast<size_t>(WRAP_CHARS)) {
-      len = static_cast<size_t>(WRAP_CHARS);
-      for (size_t k = len; k > len / 2; k--)
-        if (text[at + k] == ' ') {
-          len = k;
-          break;
-        }
-    }
-    char part[WRAP_CHARS + 1];
-    std::memcpy(part, text + at, len);
-    part[len] = '\0';
-    kit_draw_format(x, y + 22 * line, colour, fonts.font16, "%s", part);
-    at += len;
-    while (at < n && text[at] == ' ') at++;
-  }
-}
-
 // The port the menu hosts on and joins without one typed: PORT's, else the default.
 int32_t menu_port() { return settings.PORT >= 1 && settings.PORT <= 65535 ? settings.PORT : NET_DEFAULT_PORT; }
 
@@ -145,7 +122,8 @@ void draw_network_menu() {
                     menu_port());
     kit_draw_format(40, 282, KEYS_COLOUR, fonts.font16, "TO TYPE. JOIN AND WATCH: TYPE THE HOST'S ADDRESS OR JOIN CODE.");
   }
-  if (network_menu.error[0] != '\0') draw_wrapped(40, 380, ERROR_COLOUR, network_menu.error, 5);
+  if (network_menu.error[0] != '\0')
+    draw_wrapped(40, 380, ERROR_COLOUR, fonts.font16, 0x000000, network_menu.error, WRAP_CHARS, 22, 5);
   kit_draw_format(40, 542, KEYS_COLOUR, fonts.font16, "UP DOWN MOVE   ENTER CHOOSE   BACKSPACE BACK");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/menu_list.h"
 #include "audio/music.h"
 #include "audio/sound_bank.h"
 #include "base/fonts.h"
@@ -89,28 +90,10 @@ void watch_message(const NetWatch& w) {
 }
 
 void draw_lines(const char* first, const char* second) {
-  constexpr size_t LINE_CHARS = 72;  // characters of the large font across the screen
   kit_clear_screen();
   kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
-  // A long first line (a long host name in it) is broken at a space where it can, into at most three lines.
-  const size_t n = std::strlen(first);
-  size_t at = 0;
-  int32_t y = 260;
-  for (int32_t line = 0; line < 3 && at < n; line++, y += 28) {
-    size_t len = std::min(n - at, LINE_CHARS);
-    if (n - at > LINE_CHARS)
-      for (size_t k = len; k > len / 2; k--)
-        if (first[at + k] == ' ') {
-          len = k;
-          break;
-        }
-    char part[LINE_CHARS + 1];
-    std::memcpy(part, first + at, len);
-    part[len] = '\0';
-    kit_draw_text(40, y, BLACK, fonts.font20, part, 0xFFFFFF);
-    at += len;
-    while (at < n && first[at] == ' ') at++;
-  }
+  // A long first line (a long host name in it) is broken into lines of the large font that fit across the screen.
+  const int32_t y = draw_wrapped(40, 260, BLACK, fonts.font20, 0xFFFFFF, first, 72, 28, 3);
   if (second != nullptr) kit_draw_text(40, y <= 288 ? 300 : y + 12, BLACK, fonts.font16, second, 0xFFFFFF);
 }
 

@@ -88,39 +88,37 @@ TEST(GameIncludes, FloorsOnlyRunDown) {
   for (const auto& [file, header] : upward) ADD_FAILURE() << file << " includes " << header << " from a floor above";
 }
 
-// The kit and the model runtime under platform/ are the bottom floor: they include no header of the game's folders.
-TEST(GameIncludes, TheKitIncludesNoGameFolder) {
-  const std::filesystem::path platform = KDZ_SOURCE_DIR "/src/platform";
-  const std::regex game_include(R"re(^\s*#\s*include\s*"([a-z_]+)/[^"]+")re");
+// "file: line" for every quoted include in the C++ sources under `root` whose path `bad` picks out.
+template <class Bad>
+std::vector<std::string> source_lines(const std::filesystem::path& root, Bad bad) {
+  static const std::regex quoted(R"re(^\s*#\s*include\s*"([^"]+)")re");
   std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(platform)) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     const std::string ext = entry.path().extension().string();
     if (ext != ".cpp" && ext != ".h") continue;
     std::ifstream in(entry.path());
     std::string line;
     std::smatch m;
     while (std::getline(in, line))
-      if (std::regex_search(line, m, game_include) && floor_of(m[1]) >= 0)
-        found.push_back(std::filesystem::relative(entry.path(), platform).string() + ": " + line);
+      if (std::regex_search(line, m, quoted) && bad(m[1].str()))
+        found.push_back(std::filesystem::relative(entry.path(), root).string() + ": " + line);
   }
-  for (const std::string& f : found) ADD_FAILURE() << "platform/" << f << " includes a game folder's header";
+  return found;
+}
+
+// The kit and the model runtime under platform/ are the bottom floor: they include no header of the game's folders.
+TEST(GameIncludes, TheKitIncludesNoGameFolder) {
+  const auto found = source_lines(KDZ_SOURCE_DIR "/src/platform", [](const std::string& path) {
+    return path.find('/') != std::string::npos && floor_of(path.substr(0, path.find('/'))) >= 0;
+  });
+  EXPECT_TRUE(found.empty()) << "includes of a game folder's header under platform/: " << testing::PrintToString(found);
 }
 
 // The tools reach the SDL kit through its door for tools (sdl_tools.h), never through the kit's internals.
 TEST(GameIncludes, ToolsUseTheSdlKitsDoor) {
-  const std::filesystem::path tools = KDZ_SOURCE_DIR "/tools";
-  const std::regex sdl_include(R"re(^\s*#\s*include\s*"platform/sdl/([^"]+)")re");
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(tools)) {
-    const std::string ext = entry.path().extension().string();
-    if (ext != ".cpp" && ext != ".h") continue;
-    std::ifstream in(entry.path());
-    std::string line;
-    std::smatch m;
-    while (std::getline(in, line))
-      if (std::regex_search(line, m, sdl_include) && m[1] != "sdl_tools.h")
-        found.push_back(std::filesystem::relative(entry.path(), tools).string() + ": " + line);
-  }
+  const auto found = source_lines(KDZ_SOURCE_DIR "/tools", [](const std::string& path) {
+    return path.rfind("platform/sdl/", 0) == 0 && path != "platform/sdl/sdl_tools.h";
+  });
   EXPECT_TRUE(found.empty()) << testing::PrintToString(found);
 }
 

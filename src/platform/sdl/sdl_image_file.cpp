@@ -11,26 +11,11 @@
 
 namespace {
 
-// The number at `at` of d[0, size), 0 when it does not lie wholly inside.
-uint32_t be16(const uint8_t* d, size_t size, size_t at) {
+// A reader of d[0, size) from `at` on: its numbers read 0 where they do not lie wholly inside.
+ByteReader from(const uint8_t* d, size_t size, size_t at) {
   ByteReader r(d, size);
   r.skip(at);
-  return r.be16();
-}
-uint32_t be32(const uint8_t* d, size_t size, size_t at) {
-  ByteReader r(d, size);
-  r.skip(at);
-  return r.be32();
-}
-uint32_t le16(const uint8_t* d, size_t size, size_t at) {
-  ByteReader r(d, size);
-  r.skip(at);
-  return r.u16();
-}
-uint32_t le32(const uint8_t* d, size_t size, size_t at) {
-  ByteReader r(d, size);
-  r.skip(at);
-  return r.u32();
+  return r;
 }
 
 bool ends_with_nocase(const char* name, const char* tail) {
@@ -53,13 +38,14 @@ bool jpeg_size(const uint8_t* d, size_t size, SdlkImageHeader& out) {
       continue;
     }
     if (marker == 0xD9 || marker == 0xDA) return false;  // the end or the scan before any frame
-    const size_t length = be16(d, size, at + 2);
+    const size_t length = from(d, size, at + 2).be16();
     if (length < 2) return false;
     const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (length < 7 || at + 9 > size) return false;
-      out.height = be16(d, size, at + 5);
-      out.width = be16(d, size, at + 7);
+      ByteReader r = from(d, size, at + 5);
+      out.height = r.be16();
+      out.width = r.be16();
       return true;
     }
     at += 2 + length;
@@ -75,26 +61,30 @@ bool sdlk_image_header(const uint8_t* d, size_t size, const char* name, SdlkImag
   if (size >= 24 && std::memcmp(d, PNG_MARK, 8) == 0) {
     if (std::memcmp(d + 12, "IHDR", 4) != 0) return false;
     out.type = "PNG";
-    out.width = be32(d, size, 16);
-    out.height = be32(d, size, 20);
+    ByteReader r = from(d, size, 16);
+    out.width = r.be32();
+    out.height = r.be32();
   } else if (size >= 4 && d[0] == 0xFF && d[1] == 0xD8) {
     if (!jpeg_size(d, size, out)) return false;
     out.type = "JPG";
   } else if (size >= 26 && d[0] == 'B' && d[1] == 'M') {
-    const uint32_t info = le32(d, size, 14);
+    const uint32_t info = from(d, size, 14).u32();
     if (info == 12) {  // the old OS/2 header: 16-bit sizes
-      out.width = le16(d, size, 18);
-      out.height = le16(d, size, 20);
+      ByteReader r = from(d, size, 18);
+      out.width = r.u16();
+      out.height = r.u16();
     } else {
-      out.width = int32_t(le32(d, size, 18));
-      out.height = int32_t(le32(d, size, 22));
+      ByteReader r = from(d, size, 18);
+      out.width = r.i32();
+      out.height = r.i32();
       if (out.height < 0) out.height = -out.height;  // rows stored top-down
     }
     out.type = "BMP";
   } else if (size >= 18 && name != nullptr && ends_with_nocase(name, ".tga")) {
     out.type = "TGA";
-    out.width = le16(d, size, 12);
-    out.height = le16(d, size, 14);
+    ByteReader r = from(d, size, 12);
+    out.width = r.u16();
+    out.height = r.u16();
   } else {
     return false;
   }
