@@ -15,37 +15,21 @@ usage: timing_players.py KDZ_ARENA PLAYER OPPONENT [arena options...]
 The arena's report goes to standard error.
 """
 import os
-import random
-import subprocess
 import sys
 
 sys.dont_write_bytecode = True  # no cache folder left beside the scripts
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from outside_players import ENDS, HOOK_LAUNCH, PUNCHES, parse  # noqa: E402
+from outside_players import PUNCHES, LateEyes, answer, run  # noqa: E402
 
 KINDS = ("trapper", "shifter", "hooker")
 SPELL = 625  # frames of a shifter's spell (10 seconds)
 
 
-class Timer:
+class Timer(LateEyes):
     def __init__(self, kind, seed):
-        self.kind = kind
-        self.rng = random.Random(seed)
-        self.side = None
-        self.history = []  # the other boxer by frame: (state, state_frame)
-        self.lag = 13
-        self.decided = None
+        super().__init__(kind, seed)
         self.wait = self.rng.randint(4, 20)
         self.trap_at = None  # trapper: the stance frame of its trap, None for none
-
-    def sides(self, s):
-        return (s["red"], s["blue"]) if self.side == "red" else (s["blue"], s["red"])
-
-    def late(self):
-        if len(self.history) <= self.lag:
-            return ("Stance", 0)
-        state, sf = self.history[-1 - self.lag]
-        return (state, sf + self.lag)
 
     def turn(self, state, pf):
         """What it queues as a punch or a reaction of its own ends."""
@@ -66,25 +50,16 @@ class Timer:
             return "H" if r < 0.4 else ""
         return "J" if r < 0.3 else ""
 
-    def press(self, s):
-        me, him = self.sides(s)
-        self.history.append((him[0], him[1]))
-        if len(self.history) > 64:
-            self.history.pop(0)
+    def press(self, s, _round_no):
+        me, _ = self.look(s)
         if s["phase"] != "Fight":
             return ""
         state, sf = me[0], me[1]
-        his, his_f = self.late()
-        if len(self.history) > 1 and self.history[-2][0] != self.history[-1][0]:
-            self.lag = self.rng.randint(11, 16)
-        end = ENDS.get(state, 0)
-        if state == "Stance" and his == "Hook" and his_f <= HOOK_LAUNCH - 1:
-            return "U"
-        if his == "Uppercut" and 8 <= his_f <= 85 and (state == "Stance" or (end and sf >= end - 8)):
-            return "S"
-        start = s["frame"] - sf
-        if end and sf >= end - 3 and self.decided != start:
-            self.decided = start
+        his, his_f = self.seen_late()
+        known = answer(state, sf, his, his_f)
+        if known:
+            return known
+        if self.turn_due(s, state, sf):
             return self.turn(state, s["pf"])
         if state != "Stance":
             return ""
@@ -100,24 +75,7 @@ class Timer:
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[2] not in KINDS:
-        print(__doc__, file=sys.stderr)
-        return 2
-    arena, kind, opponent = sys.argv[1], sys.argv[2], sys.argv[3]
-    proc = subprocess.Popen([arena, *sys.argv[4:], "stdio", opponent], stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, text=True, bufsize=1)
-    player, seed, last_frame = None, 0, 10**9
-    for line in proc.stdout:
-        s = parse(line)
-        if s["frame"] < last_frame:  # a new match: A plays Red in even matches, Blue in odd ones
-            seed += 1
-            player = Timer(kind, seed)
-            player.side = "red" if seed % 2 == 1 else "blue"
-        last_frame = s["frame"]
-        proc.stdin.write(player.press(s) + "\n")
-        proc.stdin.flush()
-    proc.stdin.close()
-    return proc.wait()
+    return run(Timer, KINDS, __doc__)
 
 
 if __name__ == "__main__":
