@@ -9,31 +9,14 @@
 #include "app/menu_pause.h"
 #include "app/training.h"
 #include "base/key_bindings.h"
-#include "rules_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
 constexpr int32_t KEY_J = 0x24, KEY_I = 0x17, KEY_K = 0x25;
 
-class Keys : public RulesTest {
+class Keys : public MenuTest {
  protected:
-  void SetUp() override {
-    RulesTest::SetUp();
-    load_sound_bank();
-    scene = Title;
-  }
-  static void game_frame() {
-    sample_input();
-    run_scene();  // presents the frame
-  }
-  // Each key on a frame of its own, with a frame up after it.
-  static void tap(int32_t key, int32_t times = 1) {
-    for (int32_t k = 0; k < times; k++) {
-      rec::tap_key(rec::frame(), key);
-      game_frame();
-      game_frame();
-    }
-  }
   // From the title: OPTIONS (the ninth entry), then KEYS (the row after REPLAYS KEPT).
   static void open_keys() {
     tap(KEY_DOWN, 8);

@@ -9,34 +9,22 @@
 #include "audio/sound_bank.h"
 #include "net/net_code.h"
 #include "net/net_session.h"
-#include "rules_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
 constexpr int32_t DOWN = KEY_DOWN, ENTER = KEY_RETURN;
 constexpr int32_t TO_NETWORK = EntryNetwork;  // downs from VERSUS to NETWORK
 
-class NetworkMenuTest : public RulesTest {
+class NetworkMenuTest : public MenuTest {
  protected:
   void SetUp() override {
-    RulesTest::SetUp();
-    load_sound_bank();
-    start_match(Versus);  // as the game does at start-up
-    scene = Title;
+    MenuTest::SetUp();
     rec::set_frame_cost(16);
   }
   void TearDown() override {
     end_netplay();
-    RulesTest::TearDown();
-  }
-  static void game_frame() {  // one frame as the loop runs it (the scene presents it)
-    sample_input();
-    run_scene();
-  }
-  static void tap(int32_t key) {
-    rec::tap_key(rec::frame(), key);
-    game_frame();
-    game_frame();  // the key up again, as a finger lets it go
+    MenuTest::TearDown();
   }
   // From the title: NETWORK, then `downs` rows down and Enter.
   static void pick(int32_t downs) {

@@ -3,29 +3,12 @@
 #include "ai/opponent.h"
 #include "app/menu_list.h"
 #include "app/menu_options.h"
-#include "rules_fixture.h"
+#include "menu_fixture.h"
 
 namespace {
 
-class Options : public RulesTest {
+class Options : public MenuTest {
  protected:
-  void SetUp() override {
-    RulesTest::SetUp();
-    load_sound_bank();
-    scene = Title;
-  }
-  static void game_frame() {
-    sample_input();
-    run_scene();  // presents the frame
-  }
-  // Each key on a frame of its own, with a frame up after it.
-  static void tap(int32_t key, int32_t times = 1) {
-    for (int32_t k = 0; k < times; k++) {
-      rec::tap_key(rec::frame(), key);
-      game_frame();
-      game_frame();
-    }
-  }
   static std::string file_text(const std::string& path) {
     const std::vector<uint8_t> bytes = rec::file_bytes(path);
     return std::string(bytes.begin(), bytes.end());
