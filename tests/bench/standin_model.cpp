@@ -18,17 +18,7 @@ namespace {
 
 using boxers::PI;
 
-// Adds a bone and answers its index.
-int32_t add_bone(PmxModel& m, const std::string& name, glm::vec3 at, int32_t parent) {
-  PmxBone b;
-  b.name = name;
-  b.name_en = name;
-  b.position = at;
-  b.parent = parent;
-  b.flags = PmxRotatable | PmxMovable | PmxVisible | PmxOperable;
-  m.bones.push_back(b);
-  return int32_t(m.bones.size() - 1);
-}
+using physcorpus::add_bone;
 
 // A chain of `links` bones from `at`, each `step` on from the last, and a tip bone; answers the chain's bones.
 std::vector<int32_t> add_chain(PmxModel& m, const std::string& name, glm::vec3 at, glm::vec3 step, int links,

@@ -19,14 +19,7 @@ struct Builder {
     m.encoding = 1;
   }
   int32_t bone(const std::string& name, glm::vec3 at, int32_t parent) {
-    PmxBone b;
-    b.name = name;
-    b.name_en = name;
-    b.position = at;
-    b.parent = parent;
-    b.flags = PmxRotatable | PmxMovable | PmxVisible | PmxOperable;
-    m.bones.push_back(b);
-    return int32_t(m.bones.size() - 1);
+    return physcorpus::add_bone(m, name, at, parent);
   }
   // Shape 0 sphere (size.x radius), 1 box (half sizes), 2 capsule (radius, height) turned by `rotation`.
   // Followed bodies (mode 0) are in group 0, simulated ones in group 1; by default neither group meets the other.
@@ -296,6 +289,17 @@ VmdMotion sway() {
   v.bones.push_back(t);
   v.last_frame = REST_END;
   return v;
+}
+
+int32_t add_bone(PmxModel& m, const std::string& name, glm::vec3 at, int32_t parent) {
+  PmxBone b;
+  b.name = name;
+  b.name_en = name;
+  b.position = at;
+  b.parent = parent;
+  b.flags = PmxRotatable | PmxMovable | PmxVisible | PmxOperable;
+  m.bones.push_back(b);
+  return int32_t(m.bones.size() - 1);
 }
 
 }  // namespace physcorpus

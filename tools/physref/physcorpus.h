@@ -2,6 +2,7 @@
 // that bone for 90 frames and then holds it still to frame 1200, so that the frames after 90 show the rest.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "platform/mmd/pmx.h"
 #include "platform/mmd/vmd.h"
@@ -14,5 +15,8 @@ PmxModel one();                // one simulated body hung from a followed one
 PmxModel limit();              // two links held up against joint limits, no springs
 PmxModel figure();             // 84 bodies as a real model sets them: followed body parts, cloak, hair and skirt
 VmdMotion sway();              // the root slides and turns for 90 frames, then holds still to frame 1200
+
+// Adds a plain bone (rotatable, movable, visible, operable) at `at` under `parent`; answers its index.
+int32_t add_bone(PmxModel& m, const std::string& name, glm::vec3 at, int32_t parent);
 
 }  // namespace physcorpus
