@@ -1,6 +1,7 @@
 // The GL side of the kit's models: buffers, shared textures, and drawing materials with their edges.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -122,6 +123,27 @@ void place(SdlkModelProgram& p, uint64_t draw, const glm::mat4& mvp, const glm::
 
 uint64_t draws = 0;  // model draws so far
 
+// What a material's draw in a pass sets before it draws.
+struct RunState {
+  SdlkModelProgram* program = nullptr;  // its program
+  bool edge = false;                    // the edges' pass
+  bool solid = true;                    // no blending
+  bool double_sided = false;            // material pass: both faces drawn
+  float edge_px = 0.0f;                 // edges' pass: the push in pixels
+  glm::vec4 colour{0.0f};               // the diffuse colour, or the edges' colour
+  glm::vec4 texture_tint{0.0f}, sphere_tint{0.0f};  // material pass: the tints
+  GLuint texture = 0, sphere = 0;       // material pass: the textures bound
+};
+
+// Two draws set the same: every uniform the same bits, so a merged draw computes the same colours.
+bool same_run(const RunState& a, const RunState& b) {
+  const auto same = [](const glm::vec4& x, const glm::vec4& y) { return std::memcmp(&x[0], &y[0], sizeof x) == 0; };
+  return a.program == b.program && a.edge == b.edge && a.solid == b.solid && a.double_sided == b.double_sided &&
+         std::memcmp(&a.edge_px, &b.edge_px, sizeof a.edge_px) == 0 && same(a.colour, b.colour) &&
+         same(a.texture_tint, b.texture_tint) && same(a.sphere_tint, b.sphere_tint) && a.texture == b.texture &&
+         a.sphere == b.sphere;
+}
+
 }  // namespace
 
 bool sdlk_model_upload(SdlkModel& model) {
@@ -223,8 +245,40 @@ void sdlk_model_draw(SdlkModel& model) {
   // The model's triangles wind clockwise seen from their front, in the left-handed view as on screen.
   glFrontFace(GL_CW);
 
+  // Sets a run's state and draws its triangles.
+  auto draw_run = [&](const RunState& r, int32_t first, int32_t count) {
+    if (r.program != current) {
+      glUseProgram(r.program->id);
+      current = r.program;
+    }
+    place(*r.program, draw, mvp, model_view, half_w, half_h);
+    if (r.solid) glDisable(GL_BLEND);
+    else glEnable(GL_BLEND);
+    if (r.edge) {
+      glUniform1f(r.program->edge_px, r.edge_px);
+      glUniform4fv(r.program->edge_color, 1, &r.colour[0]);
+    } else {
+      if (r.double_sided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+      }
+      glUniform4fv(r.program->diffuse, 1, &r.colour[0]);
+      glUniform4fv(r.program->texture_tint, 1, &r.texture_tint[0]);
+      glUniform4fv(r.program->sphere_tint, 1, &r.sphere_tint[0]);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, r.texture);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, r.sphere);
+    }
+    glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT, reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+  };
+
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.
   // A fully opaque colour gives the same pixels blended or not, so opaque draws skip blending and dropping.
+  // Materials in a row that draw alike over indices that follow on are one draw: the same triangles in the same
+  // order with the same state, so the same pixels, for a fraction of the software renderer's cost per draw.
   // The scene scale's lower steps leave the edges out (sdl_scene.cpp).
   const int passes = sdlk_scene_edges() ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -233,6 +287,8 @@ void sdlk_model_draw(SdlkModel& model) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
     }
+    RunState run;
+    int32_t run_first = 0, run_count = 0;
     for (size_t i = 0; i < model.materials.size(); ++i) {
       const SdlkGpuMaterial& g = model.materials[i];
       const PmxMaterial& m = model.pmx.materials[i];
@@ -241,39 +297,34 @@ void sdlk_model_draw(SdlkModel& model) {
       if (count <= 0) continue;
       if (edge && ((m.flags & PmxDrawEdge) == 0 || s.edge_size <= 0.0f || s.edge_color.a <= 0.0f)) continue;
       if (!edge && s.diffuse.a <= 0.0f) continue;
-      const bool solid = edge ? s.edge_color.a >= 1.0f
-                              : s.diffuse.a >= 1.0f && (g.texture == 0 || (g.texture_opaque && s.texture_tint.a >= 1.0f));
-      SdlkModelProgram* p =
-          sdlk_model_program(edge, !edge && g.texture != 0, edge || g.sphere == 0 ? 0 : int(m.sphere_mode), !solid);
-      if (p == nullptr) continue;  // not made ready at loading: cannot happen for a model that loaded
-      if (p != current) {
-        glUseProgram(p->id);
-        current = p;
-      }
-      place(*p, draw, mvp, model_view, half_w, half_h);
-      if (solid) glDisable(GL_BLEND);
-      else glEnable(GL_BLEND);
+      RunState r;
+      r.edge = edge;
+      r.solid = edge ? s.edge_color.a >= 1.0f
+                     : s.diffuse.a >= 1.0f && (g.texture == 0 || (g.texture_opaque && s.texture_tint.a >= 1.0f));
+      r.program =
+          sdlk_model_program(edge, !edge && g.texture != 0, edge || g.sphere == 0 ? 0 : int(m.sphere_mode), !r.solid);
+      if (r.program == nullptr) continue;  // not made ready at loading: cannot happen for a model that loaded
       if (edge) {
-        glUniform1f(p->edge_px, s.edge_size * EDGE_PIXELS * scale);
-        glUniform4fv(p->edge_color, 1, &s.edge_color[0]);
+        r.edge_px = s.edge_size * EDGE_PIXELS * scale;
+        r.colour = s.edge_color;
       } else {
-        if (m.flags & PmxDoubleSided) {
-          glDisable(GL_CULL_FACE);
-        } else {
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_BACK);
-        }
-        glUniform4fv(p->diffuse, 1, &s.diffuse[0]);
-        glUniform4fv(p->texture_tint, 1, &s.texture_tint[0]);
-        glUniform4fv(p->sphere_tint, 1, &s.sphere_tint[0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.texture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.sphere);
+        r.double_sided = (m.flags & PmxDoubleSided) != 0;
+        r.colour = s.diffuse;
+        r.texture_tint = s.texture_tint;
+        r.sphere_tint = s.sphere_tint;
+        r.texture = g.texture;
+        r.sphere = g.sphere;
       }
-      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+      if (run_count > 0 && first == run_first + run_count && same_run(r, run)) {
+        run_count += count;
+        continue;
+      }
+      if (run_count > 0) draw_run(run, run_first, run_count);
+      run = r;
+      run_first = first;
+      run_count = count;
     }
+    if (run_count > 0) draw_run(run, run_first, run_count);
   }
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
