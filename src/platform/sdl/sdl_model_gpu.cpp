@@ -357,8 +357,9 @@ void sdlk_model_draw(SdlkModel& model) {
 
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.
   // A fully opaque colour gives the same pixels blended or not, so opaque draws skip blending and dropping.
-  // Materials in a row that draw alike over indices that follow on are one draw: the same triangles in the same
-  // order with the same state, so the same pixels, for a fraction of the software renderer's cost per draw.
+  // Materials in a row that draw alike (their diffuse colours aside, which the vertices take by their material) over
+  // indices that follow on are one draw: the same triangles in the same order with the same colours, so the same
+  // pixels, for a fraction of the software renderer's cost per draw.
   // The scene scale's lower steps leave the edges out (sdl_scene.cpp).
   const int passes = sdlk_scene_edges() ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {

@@ -4,7 +4,8 @@
 // A software renderer (llvmpipe) runs both sides of a branch for every vertex and fragment, whatever the uniform
 // that picks a side: one program for all draws sampled the texture and the sphere map for every edge fragment and
 // pushed every vertex of the material pass out as an edge. Each program here computes what one kind of draw needs,
-// by the same arithmetic in the same order, so its pixels are those of the one program it replaces.
+// by the same arithmetic in the same order, so its pixels are those of the one program it replaces. A material draw
+// may cover several materials: each vertex takes its material's diffuse colour from a table by its material number.
 #include <string>
 
 #include "platform/sdl/sdl_internal.h"
