@@ -1,10 +1,11 @@
 // Per-frame model cost with two large models (about 30,000 vertices and 200 bones each): pose evaluation, pose plus
 // CPU skinning, and a whole battle frame of the two boxers drawn by the game through the kit, offscreen, at the full
-// scene scale and with the automatic one: for the generated 200-bone models, for our boxers refined to about 29,000
+// scene scale and with the automatic one: for our own boxers as the game ships them, for the generated 200-bone
+// models, for our boxers refined to about 29,000
 // vertices with a texture, and for two stand-ins of community models (the refined boxers with fingers, hair, a cloak
 // and a skirt swung by 88 rigid bodies, with physics and without). Usage: bench_model_frame [--figures-only]
 // [benchmark options]; KDZ_BENCH_SCALES=100,0,50 sets the scene scales the battle frames are drawn at (0 automatic;
-// default 100,0); bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which must
+// default 100,0), KDZ_BENCH_MODELS=ours,generated,refined,standins the models drawn (default all); bench_model_frame --write-standins FOLDER writes the stand-ins' model folder into FOLDER (which must
 // exist) and ends; bench_model_frame --pixel-hashes prints a hash of the pictures of our boxers, the refined boxers and
 // the stand-ins at fixed scene scales (side by side with another commit: the same hash, the same pixels) and ends.
 #include <benchmark/benchmark.h>
@@ -36,6 +37,14 @@ namespace {
 std::string folder;          // the generated models, in model/ under it
 std::string boxers_folder;   // the refined boxers, in model/ under it
 std::vector<int> scales;     // the scene scales the battle frames are drawn at, in percent (0 automatic)
+std::string model_sets;      // the models drawn, by name with commas (KDZ_BENCH_MODELS); empty: all of them
+
+// True when the models named `set` are to be drawn.
+bool drawn(const char* set) {
+  if (model_sets.empty()) return true;
+  const std::string list = "," + model_sets + ",";
+  return list.find("," + std::string(set) + ",") != std::string::npos;
+}
 
 // Both models with their first motion, as the CPU runtime sees them.
 struct Loaded {
@@ -197,7 +206,7 @@ void pixel_hashes(const std::string& working_folder, const char* label) {
   if (!start_battle(working_folder, false)) return;
   const glm::ivec2 size = sdlk_frame_size();
   std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
-  for (int percent : {100, 70}) {
+  for (int percent : {100, 70, 50}) {
     kit_set_scene_scale(percent);
     uint64_t hash = 14695981039346656037ull;
     for (int i = 0; i < 200; ++i) {
@@ -217,6 +226,7 @@ void pixel_hashes(const std::string& working_folder, const char* label) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const char* sets = std::getenv("KDZ_BENCH_MODELS")) model_sets = sets;
   const char* wanted = std::getenv("KDZ_BENCH_SCALES");
   for (const char* at = wanted ? wanted : "100,0"; *at != '\0';) {
     char* end = nullptr;
@@ -252,12 +262,12 @@ int main(int argc, char** argv) {
       !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
     return failed();
   const bool hashes = argc > 1 && std::string(argv[1]) == "--pixel-hashes";
+  const std::string ours = folder + "/ours";
+  if (std::system(("mkdir -p '" + ours + "/model'").c_str()) != 0 || !refined::write_default_boxers(ours + "/model"))
+    return failed();
   if (hashes) {
-    const std::string ours = folder + "/ours";
-    if (std::system(("mkdir -p '" + ours + "/model'").c_str()) != 0 || !refined::write_default_boxers(ours + "/model"))
-      return failed();
-    pixel_hashes(ours, "our boxers");
-    pixel_hashes(boxers_folder, "two refined boxers");
+    if (drawn("ours")) pixel_hashes(ours, "our boxers");
+    if (drawn("refined")) pixel_hashes(boxers_folder, "two refined boxers");
   }
   const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
   if (!figures_only && !hashes) {
@@ -265,10 +275,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
   }
-  if (!hashes) battle_frame_figures(folder, "two generated 200-bone models");
+  if (!hashes && drawn("ours")) battle_frame_figures(ours, "our two boxers");
+  if (!hashes && drawn("generated")) battle_frame_figures(folder, "two generated 200-bone models");
   char label[192];
   std::snprintf(label, sizeof label, "two refined boxers (%zu vertices, %zu triangles each)", vertices, triangles);
-  if (!hashes) battle_frame_figures(boxers_folder, label);
+  if (!hashes && drawn("refined")) battle_frame_figures(boxers_folder, label);
 #ifdef KDZ_BENCH_STANDINS  // not in a tree without the physics corpus
   const std::string standins_folder = folder + "/standins";
   standin::Counts c;
@@ -278,9 +289,9 @@ int main(int argc, char** argv) {
   std::snprintf(label, sizeof label,
                 "two stand-ins (%zu vertices, %zu triangles, %zu materials, %zu textures, %zu bones, %zu bodies, "
                 "%zu joints each)", c.vertices, c.triangles, c.materials, c.textures, c.bones, c.bodies, c.joints);
-  if (hashes) {
+  if (hashes && drawn("standins")) {
     pixel_hashes(standins_folder, "two stand-ins");
-  } else {
+  } else if (drawn("standins")) {
     battle_frame_figures(standins_folder, label);
     battle_frame_figures(standins_folder, label, false);
   }

@@ -1,5 +1,5 @@
 // The SDL kit's models under the offscreen driver: placement and facing, textures found without regard to case,
-// missing textures, sphere maps, edges, the numbered motions beside a model and their times, and broken files.
+// missing textures, sphere maps, edges, materials' colours where they share vertices, the numbered motions beside a model and their times, and broken files.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -218,6 +218,82 @@ TEST_F(SdlModel, EdgesAreLeftOutBelowTheFullResolution) {
     else EXPECT_EQ(reddish, 0) << c.percent << "%";
   }
   kit_set_scene_scale(100);
+}
+
+// A wall of 70 squares, 10 across and 7 down, facing -Z, each square a material of its own colour and every square
+// sharing its corners with its neighbours; `colour` gives material k's diffuse colour.
+PmxModel tile_wall(glm::vec4 (*colour)(int)) {
+  constexpr int ACROSS = 10, DOWN = 7;
+  PmxModel m;
+  m.encoding = 1;
+  m.name = "wall";
+  for (int y = 0; y <= DOWN; ++y)
+    for (int x = 0; x <= ACROSS; ++x) {
+      PmxVertex v;
+      v.position = {float(x) - 5.0f, float(y) - 1.5f, 0.0f};
+      v.normal = {0, 0, -1};
+      v.weight_type = PmxBdef1;
+      v.bone[0] = 0;
+      m.vertices.push_back(v);
+    }
+  for (int k = 0; k < ACROSS * DOWN; ++k) {
+    const uint32_t bl = uint32_t((k / ACROSS) * (ACROSS + 1) + k % ACROSS), tl = bl + ACROSS + 1;
+    for (uint32_t i : {bl, tl, tl + 1, bl, tl + 1, bl + 1}) m.indices.push_back(i);  // clockwise seen from -Z
+    PmxMaterial mat;
+    mat.name = "tile" + std::to_string(k);
+    mat.diffuse = colour(k);
+    mat.index_count = 6;
+    m.materials.push_back(mat);
+  }
+  PmxBone root;
+  root.name = "root";
+  m.bones = {root};
+  return m;
+}
+
+// Material k's colour in 8-bit steps, and the colour drawn at its square's centre.
+glm::vec4 tile_colour(int k) { return {float(k * 3) / 255.0f, float(255 - k * 3) / 255.0f, float(k * 7 % 256) / 255.0f, 1}; }
+// Where square k's centre is drawn, the wall standing at z = 4.25 seen from (0, 2, -20).
+glm::ivec2 tile_centre(int k) {
+  // 1 unit is 600 / (2 * 24.25 * tan(30 degrees)) pixels there: about 21.4.
+  const float unit = 600.0f / (2.0f * 24.25f * 0.57735027f);
+  const float x = float(k % 10) - 4.5f, y = float(k / 10) - 3.0f;  // from the camera's axis
+  return {int(400.0f + x * unit), int(300.0f - y * unit)};
+}
+
+// Materials of one kind next to each other are drawn together; each square must keep its own colour wherever its
+// material falls among them (past the 64 colours one draw takes, after a hidden or a translucent material), though
+// its corners belong to up to four materials.
+TEST_F(SdlModel, MaterialsSharingVerticesKeepTheirOwnColours) {
+  struct {
+    const char* what;
+    glm::vec4 (*colour)(int);
+    int tile;      // the square looked at besides every opaque one
+    Rgb expected;  // its colour
+  } cases[] = {
+      {"all opaque", tile_colour, 69, {207, 48, 227}},
+      {"material 30 hidden (alpha 0)",
+       [](int k) { return k == 30 ? glm::vec4(1, 0, 0, 0) : tile_colour(k); }, 30, WHITE},
+      {"material 40 translucent over white",
+       [](int k) { return k == 40 ? glm::vec4(0, 0, 0, 0.5f) : tile_colour(k); }, 40, {128, 128, 128}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const KitModel model = load("wall" + std::to_string(n++) + ".pmx", tile_wall(c.colour));
+    ASSERT_GE(model.id, 0) << c.what;
+    begin({0, 2, -20}, {0, 2, 0});
+    kit_set_model_position(model, {0, 0, 4.25f});
+    kit_draw_model(model);
+    save_shot("wall" + std::to_string(n), sdlk_read_pixels);
+    const auto tile_pixel = [](int k) { return pixel(tile_centre(k).x, tile_centre(k).y); };
+    EXPECT_PRED3(near_within, tile_pixel(c.tile), c.expected, 1) << c.what << ": " << tile_pixel(c.tile);
+    for (int k = 0; k < 70; ++k) {
+      if (c.colour(k).a < 1.0f) continue;
+      const glm::vec4 d = c.colour(k) * 255.0f;
+      const Rgb want{int(d.r + 0.5f), int(d.g + 0.5f), int(d.b + 0.5f)};
+      EXPECT_PRED3(near_within, tile_pixel(k), want, 1) << c.what << ", material " << k << ": " << tile_pixel(k);
+    }
+  }
 }
 
 TEST_F(SdlModel, MotionsBesideTheModelAreNumberedUntilTheFirstGap) {

@@ -1,6 +1,7 @@
 // The GL side of the kit's models: buffers, shared textures, and drawing materials with their edges.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -94,20 +95,76 @@ void float_attribute(GLuint location, GLint size, size_t offset) {
 void upload_skinned(SdlkModel& model) {
   if (!model.skin_dirty) return;
   sdlk_skin_model(model);
-  const size_t n = model.mesh.position.size();
+  const std::vector<uint32_t>& source = model.gl_source;
+  const bool copies = !source.empty();
+  const size_t n = copies ? source.size() : model.mesh.position.size();
   const GLsizeiptr half = GLsizeiptr(n * sizeof(glm::vec3));
+  const glm::vec3 *position = model.skinned_position.data(), *normal = model.skinned_normal.data();
+  if (copies) {  // into GL vertex order
+    model.gl_staging.resize(2 * n);
+    for (size_t i = 0; i < n; ++i) {
+      model.gl_staging[i] = position[source[i]];
+      model.gl_staging[n + i] = normal[source[i]];
+    }
+    position = model.gl_staging.data();
+    normal = position + n;
+  }
   // Into the same storage every frame: fresh storage would cost the software renderer new pages each time.
   glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, half, model.skinned_position.data());
-  glBufferSubData(GL_ARRAY_BUFFER, half, half, model.skinned_normal.data());
+  glBufferSubData(GL_ARRAY_BUFFER, 0, half, position);
+  glBufferSubData(GL_ARRAY_BUFFER, half, half, normal);
   const bool morphed = model.pose.vertex_morphs_active;
   if (morphed || model.morphed_last) {
-    const std::vector<glm::vec2>& uv = morphed ? model.morph_uv : model.mesh.uv;
+    const glm::vec2* uv = morphed ? model.morph_uv.data() : model.mesh.uv.data();
+    if (copies) {
+      model.gl_uv_staging.resize(n);
+      for (size_t i = 0; i < n; ++i) model.gl_uv_staging[i] = uv[source[i]];
+      uv = model.gl_uv_staging.data();
+    }
     glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(glm::vec2)), uv.data());
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(glm::vec2)), uv);
   }
   model.morphed_last = morphed;
   model.skin_dirty = false;
+}
+
+// Gives every vertex the material that uses it (`material_of`, by GL vertex). When some model vertex is used by more
+// than one material, the materials' index runs (the file's and the reduced ones) are put onto GL vertices of which
+// each belongs to one material, a copy of the model vertex for each material that uses it (model.gl_source);
+// otherwise the GL vertices are the model's own and gl_source stays empty.
+void gl_vertices(SdlkModel& model, std::vector<uint32_t>& indices, std::vector<float>& material_of) {
+  const size_t n = model.mesh.position.size();
+  std::vector<int64_t> owner(n, -1);  // the material that last used the model vertex
+  std::vector<uint32_t> copy_of(n);    // and its GL vertex for that material
+  model.gl_source.clear();
+  // Each material's runs: the file's, and the reduced one where it is a run of its own.
+  const auto each_index = [&model, &indices](auto visit) {
+    for (size_t m = 0; m < model.materials.size(); ++m) {
+      const SdlkGpuMaterial& g = model.materials[m];
+      for (int32_t k = g.first; k < g.first + g.count; ++k) visit(m, indices[size_t(k)]);
+      if (g.reduced_first != g.first)
+        for (int32_t k = g.reduced_first; k < g.reduced_first + g.reduced_count; ++k) visit(m, indices[size_t(k)]);
+    }
+  };
+  bool shared = false;
+  material_of.assign(n, 0.0f);
+  each_index([&](size_t m, uint32_t& index) {
+    if (owner[index] >= 0 && owner[index] != int64_t(m)) shared = true;
+    owner[index] = int64_t(m);
+    material_of[index] = float(m);
+  });
+  if (!shared) return;
+  owner.assign(n, -1);
+  material_of.clear();
+  each_index([&](size_t m, uint32_t& index) {
+    if (owner[index] != int64_t(m)) {
+      owner[index] = int64_t(m);
+      copy_of[index] = uint32_t(model.gl_source.size());
+      model.gl_source.push_back(index);
+      material_of.push_back(float(m));
+    }
+    index = copy_of[index];
+  });
 }
 
 // Sets a program's placing uniforms once per model draw (`draw` counts them).
@@ -122,6 +179,28 @@ void place(SdlkModelProgram& p, uint64_t draw, const glm::mat4& mvp, const glm::
 
 uint64_t draws = 0;  // model draws so far
 
+// What a material's draw in a pass sets before it draws.
+struct RunState {
+  SdlkModelProgram* program = nullptr;  // its program
+  bool edge = false;                    // the edges' pass
+  bool solid = true;                    // no blending
+  bool double_sided = false;            // material pass: both faces drawn
+  float edge_px = 0.0f;                 // edges' pass: the push in pixels
+  glm::vec4 colour{0.0f};               // edges' pass: their colour (the material pass's colours go by table)
+  glm::vec4 texture_tint{0.0f}, sphere_tint{0.0f};  // material pass: the tints
+  GLuint texture = 0, sphere = 0;       // material pass: the textures bound
+};
+
+// Two draws set the same: every uniform the same bits (the material pass's diffuse colours aside, which its
+// programs take from a table by the vertex's material), so a merged draw computes the same colours.
+bool same_run(const RunState& a, const RunState& b) {
+  const auto same = [](const glm::vec4& x, const glm::vec4& y) { return std::memcmp(&x[0], &y[0], sizeof x) == 0; };
+  return a.program == b.program && a.edge == b.edge && a.solid == b.solid && a.double_sided == b.double_sided &&
+         std::memcmp(&a.edge_px, &b.edge_px, sizeof a.edge_px) == 0 && same(a.colour, b.colour) &&
+         same(a.texture_tint, b.texture_tint) && same(a.sphere_tint, b.sphere_tint) && a.texture == b.texture &&
+         a.sphere == b.sphere;
+}
+
 }  // namespace
 
 bool sdlk_model_upload(SdlkModel& model) {
@@ -130,26 +209,6 @@ bool sdlk_model_upload(SdlkModel& model) {
   // Every material's run of indices must lie inside the index list, and every index inside the vertices.
   for (uint32_t index : model.pmx.indices)
     if (index >= n) return false;
-
-  glGenVertexArrays(1, &model.vao);
-  glGenBuffers(1, &model.static_vbo);
-  glGenBuffers(1, &model.uv_vbo);
-  glGenBuffers(1, &model.dynamic_vbo);
-  glGenBuffers(1, &model.ibo);
-  glBindVertexArray(model.vao);
-
-  std::vector<float> edge_scale(n);
-  for (size_t i = 0; i < n; ++i) edge_scale[i] = model.pmx.vertices[i].edge_scale;
-  glBindBuffer(GL_ARRAY_BUFFER, model.static_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(float)), edge_scale.data(), GL_STATIC_DRAW);
-  float_attribute(3, 1, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(glm::vec2)), mesh.uv.data(), GL_DYNAMIC_DRAW);
-  float_attribute(2, 2, 0);
-  glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
-  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(n * 2 * sizeof(glm::vec3)), nullptr, GL_STREAM_DRAW);
-  float_attribute(0, 3, 0);
-  float_attribute(1, 3, n * sizeof(glm::vec3));
 
   const std::string folder = mmd_folder_of(model.path);
   model.textures.clear();
@@ -177,10 +236,47 @@ bool sdlk_model_upload(SdlkModel& model) {
         ((m.flags & PmxDrawEdge) != 0 && !sdlk_model_programs_ready(true, false, 0)))
       return false;
   }
-  // The file's indices, then every material again with fewer triangles.
+  // The file's indices, then every material again with fewer triangles; then onto the GL vertices.
   std::vector<uint32_t> indices = model.pmx.indices;
   sdlk_build_reduced_detail(model, indices);
-  glBindVertexArray(model.vao);  // the index buffer belongs to the model's vertex array
+  std::vector<float> material_of;
+  gl_vertices(model, indices, material_of);
+  // Each material's span of vertices, handed with its draws so the renderer need not search its indices for it.
+  for (SdlkGpuMaterial& g : model.materials) {
+    const auto span = [&indices](int32_t first, int32_t count, uint32_t& lowest, uint32_t& highest) {
+      if (count <= 0) return;
+      const auto [low, high] = std::minmax_element(indices.begin() + first, indices.begin() + first + count);
+      lowest = *low;
+      highest = *high;
+    };
+    span(g.first, g.count, g.lowest, g.highest);
+    span(g.reduced_first, g.reduced_count, g.reduced_lowest, g.reduced_highest);
+  }
+  const size_t gl_n = model.gl_source.empty() ? n : model.gl_source.size();
+  const auto source = [&model](size_t i) { return model.gl_source.empty() ? i : size_t(model.gl_source[i]); };
+
+  glGenVertexArrays(1, &model.vao);
+  glGenBuffers(1, &model.static_vbo);
+  glGenBuffers(1, &model.uv_vbo);
+  glGenBuffers(1, &model.dynamic_vbo);
+  glGenBuffers(1, &model.ibo);
+  glBindVertexArray(model.vao);
+  std::vector<float> static_data(2 * gl_n);  // edge scales, then material numbers
+  for (size_t i = 0; i < gl_n; ++i) static_data[i] = model.pmx.vertices[source(i)].edge_scale;
+  std::copy(material_of.begin(), material_of.end(), static_data.begin() + std::ptrdiff_t(gl_n));
+  glBindBuffer(GL_ARRAY_BUFFER, model.static_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(static_data.size() * sizeof(float)), static_data.data(), GL_STATIC_DRAW);
+  float_attribute(3, 1, 0);
+  float_attribute(4, 1, gl_n * sizeof(float));
+  std::vector<glm::vec2> uv(gl_n);
+  for (size_t i = 0; i < gl_n; ++i) uv[i] = mesh.uv[source(i)];
+  glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(gl_n * sizeof(glm::vec2)), uv.data(), GL_DYNAMIC_DRAW);
+  float_attribute(2, 2, 0);
+  glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(gl_n * 2 * sizeof(glm::vec3)), nullptr, GL_STREAM_DRAW);
+  float_attribute(0, 3, 0);
+  float_attribute(1, 3, gl_n * sizeof(glm::vec3));
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, model.ibo);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint32_t)), indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
@@ -223,8 +319,47 @@ void sdlk_model_draw(SdlkModel& model) {
   // The model's triangles wind clockwise seen from their front, in the left-handed view as on screen.
   glFrontFace(GL_CW);
 
+  // Sets a run's state and draws its triangles; a run of the material pass covers the materials from `material`
+  // on, whose diffuse colours go into its program's table.
+  glm::vec4 diffuse[SDLK_MODEL_DRAW_MATERIALS];
+  auto draw_run = [&](const RunState& r, size_t material, size_t materials, int32_t first, int32_t count,
+                      uint32_t lowest, uint32_t highest) {
+    if (r.program != current) {
+      glUseProgram(r.program->id);
+      current = r.program;
+    }
+    place(*r.program, draw, mvp, model_view, half_w, half_h);
+    if (r.solid) glDisable(GL_BLEND);
+    else glEnable(GL_BLEND);
+    if (r.edge) {
+      glUniform1f(r.program->edge_px, r.edge_px);
+      glUniform4fv(r.program->edge_color, 1, &r.colour[0]);
+    } else {
+      if (r.double_sided) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+      }
+      for (size_t k = 0; k < materials; ++k) diffuse[k] = model.pose.material[material + k].diffuse;
+      glUniform1i(r.program->first_material, GLint(material));
+      glUniform4fv(r.program->diffuse, GLsizei(materials), &diffuse[0][0]);
+      glUniform4fv(r.program->texture_tint, 1, &r.texture_tint[0]);
+      glUniform4fv(r.program->sphere_tint, 1, &r.sphere_tint[0]);
+      glActiveTexture(GL_TEXTURE0);
+      glBindTexture(GL_TEXTURE_2D, r.texture);
+      glActiveTexture(GL_TEXTURE1);
+      glBindTexture(GL_TEXTURE_2D, r.sphere);
+    }
+    glDrawRangeElements(GL_TRIANGLES, lowest, highest, count, GL_UNSIGNED_INT,
+                        reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+  };
+
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.
   // A fully opaque colour gives the same pixels blended or not, so opaque draws skip blending and dropping.
+  // Materials in a row that draw alike (their diffuse colours aside, which the vertices take by their material) over
+  // indices that follow on are one draw: the same triangles in the same order with the same colours, so the same
+  // pixels, for a fraction of the software renderer's cost per draw.
   // The scene scale's lower steps leave the edges out (sdl_scene.cpp).
   const int passes = sdlk_scene_edges() ? 2 : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -233,47 +368,56 @@ void sdlk_model_draw(SdlkModel& model) {
       glEnable(GL_CULL_FACE);
       glCullFace(GL_FRONT);
     }
+    RunState run;
+    size_t run_material = 0, run_end = 0;  // the materials it covers
+    int32_t run_first = 0, run_count = 0;
+    uint32_t run_lowest = 0, run_highest = 0;  // the vertices its indices span
     for (size_t i = 0; i < model.materials.size(); ++i) {
       const SdlkGpuMaterial& g = model.materials[i];
       const PmxMaterial& m = model.pmx.materials[i];
       const MmdMaterialState& s = model.pose.material[i];
       const int32_t first = reduced ? g.reduced_first : g.first, count = reduced ? g.reduced_count : g.count;
       if (count <= 0) continue;
+      const uint32_t lowest = reduced ? g.reduced_lowest : g.lowest, highest = reduced ? g.reduced_highest : g.highest;
       if (edge && ((m.flags & PmxDrawEdge) == 0 || s.edge_size <= 0.0f || s.edge_color.a <= 0.0f)) continue;
       if (!edge && s.diffuse.a <= 0.0f) continue;
-      const bool solid = edge ? s.edge_color.a >= 1.0f
-                              : s.diffuse.a >= 1.0f && (g.texture == 0 || (g.texture_opaque && s.texture_tint.a >= 1.0f));
-      SdlkModelProgram* p =
-          sdlk_model_program(edge, !edge && g.texture != 0, edge || g.sphere == 0 ? 0 : int(m.sphere_mode), !solid);
-      if (p == nullptr) continue;  // not made ready at loading: cannot happen for a model that loaded
-      if (p != current) {
-        glUseProgram(p->id);
-        current = p;
-      }
-      place(*p, draw, mvp, model_view, half_w, half_h);
-      if (solid) glDisable(GL_BLEND);
-      else glEnable(GL_BLEND);
+      RunState r;
+      r.edge = edge;
+      r.solid = edge ? s.edge_color.a >= 1.0f
+                     : s.diffuse.a >= 1.0f && (g.texture == 0 || (g.texture_opaque && s.texture_tint.a >= 1.0f));
+      r.program =
+          sdlk_model_program(edge, !edge && g.texture != 0, edge || g.sphere == 0 ? 0 : int(m.sphere_mode), !r.solid);
+      if (r.program == nullptr) continue;  // not made ready at loading: cannot happen for a model that loaded
       if (edge) {
-        glUniform1f(p->edge_px, s.edge_size * EDGE_PIXELS * scale);
-        glUniform4fv(p->edge_color, 1, &s.edge_color[0]);
+        r.edge_px = s.edge_size * EDGE_PIXELS * scale;
+        r.colour = s.edge_color;
       } else {
-        if (m.flags & PmxDoubleSided) {
-          glDisable(GL_CULL_FACE);
-        } else {
-          glEnable(GL_CULL_FACE);
-          glCullFace(GL_BACK);
-        }
-        glUniform4fv(p->diffuse, 1, &s.diffuse[0]);
-        glUniform4fv(p->texture_tint, 1, &s.texture_tint[0]);
-        glUniform4fv(p->sphere_tint, 1, &s.sphere_tint[0]);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, g.texture);
-        glActiveTexture(GL_TEXTURE1);
-        glBindTexture(GL_TEXTURE_2D, g.sphere);
+        r.double_sided = (m.flags & PmxDoubleSided) != 0;
+        r.texture_tint = s.texture_tint;
+        r.sphere_tint = s.sphere_tint;
+        r.texture = g.texture;
+        r.sphere = g.sphere;
       }
-      glDrawElements(GL_TRIANGLES, count, GL_UNSIGNED_INT,
-                     reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+      if (run_count > 0 && first == run_first + run_count && i - run_material < size_t(SDLK_MODEL_DRAW_MATERIALS) &&
+          same_run(r, run)) {
+        run_count += count;
+        run_end = i + 1;
+        run_lowest = std::min(run_lowest, lowest);
+        run_highest = std::max(run_highest, highest);
+        continue;
+      }
+      if (run_count > 0)
+        draw_run(run, run_material, run_end - run_material, run_first, run_count, run_lowest, run_highest);
+      run = r;
+      run_material = i;
+      run_end = i + 1;
+      run_first = first;
+      run_count = count;
+      run_lowest = lowest;
+      run_highest = highest;
     }
+    if (run_count > 0)
+      draw_run(run, run_material, run_end - run_material, run_first, run_count, run_lowest, run_highest);
   }
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);

@@ -34,6 +34,8 @@ struct SdlkGpuMaterial {
   int32_t count = 0;      // index count
   int32_t reduced_first = 0;  // the same surface with fewer triangles (simplified at loading): first index
   int32_t reduced_count = 0;  // and its index count; drawn while the scene runs at reduced detail
+  uint32_t lowest = 0, highest = 0;  // the GL vertices its indices span
+  uint32_t reduced_lowest = 0, reduced_highest = 0;  // and those its reduced indices span
 };
 
 // A loaded model: its file contents, the rig and mesh of the runtime, its motions, placement, pose and GL objects.
@@ -55,8 +57,15 @@ struct SdlkModel {
   float physics_time = 0.0f;            // and its motion time
   bool skin_dirty = true;               // the pose changed since the vertices were last skinned
   bool morphed_last = false;            // the texture coordinate buffer holds morphed coordinates
-  // GL objects: edge scales (static), texture coordinates, skinned positions then normals, indices
+  // GL objects: edge scales then material numbers (static), texture coordinates, skinned positions then normals,
+  // indices (into the GL vertices)
   GLuint vao = 0, static_vbo = 0, uv_vbo = 0, dynamic_vbo = 0, ibo = 0;
+  // The GL vertices: one copy of a model vertex for each material that uses it, so each copy carries its material's
+  // number and the material pass takes its colour from a table by that number. Empty: the GL vertices are the
+  // model's own (no vertex is shared between materials).
+  std::vector<uint32_t> gl_source;      // per GL vertex, the model vertex it copies
+  std::vector<glm::vec3> gl_staging;    // the skinned positions then normals in GL vertex order, for their upload
+  std::vector<glm::vec2> gl_uv_staging; // the morphed texture coordinates in GL vertex order
   std::vector<GLuint> textures;         // per texture of the file, 0 when missing (shared between models)
   std::vector<SdlkGpuMaterial> materials;
   std::vector<glm::vec3> morph_position; // scratch for vertex morphs
@@ -81,12 +90,16 @@ void sdlk_skin_model(SdlkModel& model);
 // must be set and every index checked against the vertices.
 void sdlk_build_reduced_detail(SdlkModel& model, std::vector<uint32_t>& indices);
 
+// The most materials one draw of the material pass covers (the length of its programs' table of colours).
+constexpr int SDLK_MODEL_DRAW_MATERIALS = 64;
+
 // A model program and its uniform locations (sdl_model_shaders.cpp); -1 for a uniform the program does not use.
 struct SdlkModelProgram {
   GLuint id = 0;                          // 0: not compiled
   GLint mvp = -1, model_view = -1, half_screen = -1;  // placing the vertices
   GLint edge_px = -1, edge_color = -1;    // the edges' width and colour
-  GLint diffuse = -1, texture_tint = -1, sphere_tint = -1;  // a material's colours
+  GLint diffuse = -1, first_material = -1;  // the materials' diffuse colours, and the number of the first of them
+  GLint texture_tint = -1, sphere_tint = -1;  // a material's tints
   uint64_t placed = 0;                    // the model draw that last set its placing uniforms
 };
 // Compiles (once) the opaque and translucent programs for one kind of draw: a material's (textured or not, its sphere

@@ -4,7 +4,8 @@
 // A software renderer (llvmpipe) runs both sides of a branch for every vertex and fragment, whatever the uniform
 // that picks a side: one program for all draws sampled the texture and the sphere map for every edge fragment and
 // pushed every vertex of the material pass out as an edge. Each program here computes what one kind of draw needs,
-// by the same arithmetic in the same order, so its pixels are those of the one program it replaces.
+// by the same arithmetic in the same order, so its pixels are those of the one program it replaces. A material draw
+// may cover several materials: each vertex takes its material's diffuse colour from a table by its material number.
 #include <string>
 
 #include "platform/sdl/sdl_internal.h"
@@ -18,10 +19,16 @@ layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec3 a_normal;
 layout(location = 2) in vec2 a_uv;
 layout(location = 3) in float a_edge_scale;
+layout(location = 4) in float a_material;  // the vertex's material number
 uniform mat4 u_mvp;                    // model to clip space
 uniform mat3 u_model_view;             // model to view space, for the sphere map's normal
 uniform vec2 u_half_screen;            // half the target's size in pixels
 uniform float u_edge_px;               // > 0: pushed out this many pixels times the edge scale
+#ifndef EDGE
+uniform int u_first_material;          // the material number of u_diffuse[0]
+uniform vec4 u_diffuse[MATERIALS];     // the diffuse colours of the materials drawn
+flat out vec4 v_diffuse;
+#endif
 #if TEXTURED
 out vec2 v_uv;
 #endif
@@ -50,6 +57,9 @@ void main() {
 #if TEXTURED
   v_uv = a_uv;
 #endif
+#ifndef EDGE
+  v_diffuse = u_diffuse[int(a_material) - u_first_material];
+#endif
 }
 )";
 
@@ -64,7 +74,9 @@ uniform sampler2D u_texture;
 in vec2 v_sphere_uv;
 uniform sampler2D u_sphere;
 #endif
-uniform vec4 u_diffuse;
+#ifndef EDGE
+flat in vec4 v_diffuse;
+#endif
 uniform vec4 u_texture_tint;
 uniform vec4 u_sphere_tint;
 uniform vec4 u_edge_color;
@@ -74,7 +86,7 @@ void main() {
 #ifdef EDGE
   c = u_edge_color;
 #else
-  c = u_diffuse;
+  c = v_diffuse;
 #if TEXTURED
   c *= texture(u_texture, v_uv) * u_texture_tint;
 #endif
@@ -109,6 +121,7 @@ bool make_program(SdlkModelProgram& p, int kind, bool translucent) {
   // TEXTURED 0 or 1; SPHERE 0 none, 1 multiply, 2 add
   defines += "#define TEXTURED " + std::to_string(kind == EDGE_KIND ? 0 : kind / 3) + "\n";
   defines += "#define SPHERE " + std::to_string(kind == EDGE_KIND ? 0 : kind % 3) + "\n";
+  defines += "#define MATERIALS " + std::to_string(SDLK_MODEL_DRAW_MATERIALS) + "\n";
   if (translucent) defines += "#define TRANSLUCENT\n";
   const std::string vertex = defines + VERTEX_SRC, fragment = defines + FRAGMENT_SRC;
   const GLuint id = sdlk_compile_program("model", vertex.c_str(), fragment.c_str());
@@ -120,6 +133,7 @@ bool make_program(SdlkModelProgram& p, int kind, bool translucent) {
   p.half_screen = loc("u_half_screen");
   p.edge_px = loc("u_edge_px");
   p.diffuse = loc("u_diffuse");
+  p.first_material = loc("u_first_material");
   p.texture_tint = loc("u_texture_tint");
   p.sphere_tint = loc("u_sphere_tint");
   p.edge_color = loc("u_edge_color");
