@@ -2,7 +2,7 @@
 //
 // A font handle holds two TTF_Font objects that never change their settings: the glyphs, and the same face with
 // the outline width set (switching the outline on one object would clear its glyph cache every time). A string is
-// rendered once into a two-channel texture (red: glyph, green: outline) and drawn from the cache afterwards, so the
+// rendered once into a two-channel image (red: glyph, green: outline) and drawn from the cache afterwards, so the
 // text and outline colours of each call cost nothing.
 //
 // The strings' images share one atlas page (an RG texture; a string larger than the page keeps a texture of its
@@ -49,6 +49,7 @@ constexpr int64_t CACHE_KEEP_FRAMES = 120;
 constexpr int32_t PAGE_SIDE = 1024;       // the atlas page, RG8: 2 MB
 constexpr int32_t PAGE_GAP = 1;           // texels left between images on the page
 constexpr size_t RUN_FLOATS = 10;         // a run's vertex: position, texel, text colour, outline colour
+constexpr size_t RUN_LIMIT = 4096;        // strings a run holds before it is drawn
 
 struct PrivateFont {
   std::string path;    // as registered
@@ -56,7 +57,7 @@ struct PrivateFont {
   std::string stem;    // the file name without its folders
 };
 
-// A string's texture holds only the rectangle of its rendering that has any glyph or outline pixel in it: the
+// A string's image holds only the rectangle of its rendering that has any glyph or outline pixel in it: the
 // empty rows and columns around it were discarded pixel by pixel, and a software renderer pays for every one.
 struct CachedText {
   GLuint texture = 0;  // the page's or its own; 0: nothing to draw (empty text, nothing inked, or a failed render)
@@ -239,6 +240,7 @@ Inked inked(const std::vector<uint8_t>& rg, int32_t width, int32_t height) {
   return box;
 }
 
+// The page's texels start undefined; a quad reads only inside its own string's image, so none of them is ever seen.
 bool page_ready() {
   if (t.page) return true;
   glGenTextures(1, &t.page);
@@ -394,7 +396,8 @@ void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* 
   if (font == nullptr || text == nullptr || text[0] == '\0' || !sdlk_gl_ready() || !program_ready()) return;
   const CachedText& c = cached(*font, text);
   if (c.texture == 0) return;
-  if (!t.run.empty() && t.run_texture != c.texture) sdlk_draw_text_run();
+  if (!t.run.empty() && (t.run_texture != c.texture || t.run.size() >= RUN_LIMIT * 6 * RUN_FLOATS))
+    sdlk_draw_text_run();
   if (t.run.empty()) {
     sdlk_begin_2d();  // nothing else is drawn while the run grows, so the target it picks holds for the run
     t.run_texture = c.texture;
