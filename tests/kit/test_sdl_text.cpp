@@ -186,3 +186,17 @@ TEST(AtlasPacker, PlacesWithoutOverlapAndTakesRoomBack) {
     packer.release(whole);
   }
 }
+
+// A kit ended and started again (a new GL context) draws text afresh: the old page and images are gone with the old
+// context, and a string drawn after the restart shows the picture it showed before.
+TEST_F(SdlText, TextAfterTheKitStartsAgainLooksAsBefore) {
+  const std::vector<Call> calls = {text(1, 150, 150, "AGAIN 0x1234", 0x123456, 0xFF0000), text(0, 160, 170, "30")};
+  const std::vector<uint8_t> before = frame(calls, 100, false);
+  kit_end();
+  ASSERT_FALSE(sdlk_gl_ready());
+  ASSERT_TRUE(kit_start_once("text test"));
+  SetUp();  // the fonts again (their registration is the process's and stays), on the new context
+  EXPECT_EQ(sdlk_text_textures(), 0) << "nothing is held from the old context";
+  EXPECT_TRUE(frame(calls, 100, false) == before);
+  EXPECT_EQ(sdlk_text_textures(), 1);
+}
