@@ -22,17 +22,22 @@ bool AtlasPacker::place(int32_t w, int32_t h, AtlasSpot* spot) {
   if (w <= 0 || h <= 0 || w > side_ || h > side_) return false;
   // The gap is left out where the rectangle meets the page's edge: nothing lies beyond it.
   const int32_t gw = std::min(w + gap_, side_), gh = std::min(h + gap_, side_);
-  int32_t best = -1;
-  for (size_t i = 0; i < shelves_.size(); i++) {
-    const Shelf& s = shelves_[i];
-    const bool fits = s.h >= gh && (s.h - gh <= s.h / 4 || empty(s));
-    if (!fits || (best >= 0 && shelves_[size_t(best)].h <= s.h)) continue;
-    bool room = false;
-    for (const Span& f : s.free) room = room || f.w >= gw;
-    if (room) best = int32_t(i);
-  }
-  if (best < 0) {
-    if (bottom_ + gh > side_) return false;
+  // The least high shelf with room wasting at most a quarter of its height (an empty one: half); failing that a
+  // new shelf; failing that any empty shelf high enough.
+  auto pick = [&](bool loose) {
+    int32_t best = -1;
+    for (size_t i = 0; i < shelves_.size(); i++) {
+      const Shelf& s = shelves_[i];
+      const bool fits = s.h >= gh && (loose ? empty(s) : s.h - gh <= (empty(s) ? s.h / 2 : s.h / 4));
+      if (!fits || (best >= 0 && shelves_[size_t(best)].h <= s.h)) continue;
+      bool room = false;
+      for (const Span& f : s.free) room = room || f.w >= gw;
+      if (room) best = int32_t(i);
+    }
+    return best;
+  };
+  int32_t best = pick(false);
+  if (best < 0 && bottom_ + gh <= side_) {
     Shelf s;
     s.y = bottom_;
     s.h = gh;
@@ -41,6 +46,8 @@ bool AtlasPacker::place(int32_t w, int32_t h, AtlasSpot* spot) {
     bottom_ += gh;
     best = int32_t(shelves_.size() - 1);
   }
+  if (best < 0) best = pick(true);
+  if (best < 0) return false;
   Shelf& shelf = shelves_[size_t(best)];
   int32_t x = 0;
   if (!take(shelf, gw, &x)) return false;  // cannot happen: the shelf was chosen for its room

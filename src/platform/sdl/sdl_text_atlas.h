@@ -1,10 +1,10 @@
 // Places rectangles (strings' images) on a square atlas page in shelves, and takes them back for reuse.
 //
-// A shelf is a band of the page as high as the first rectangle placed on it; later rectangles go on the lowest shelf
-// they fit without wasting more than a quarter of its height, else on a new shelf below the last one. Free room on a
-// shelf is kept as spans, merged when neighbours come back; a wholly free shelf takes rectangles of any lower height,
-// and the wholly free shelves at the bottom give their height back to the page. Every rectangle keeps a gap after it
-// on the right and below, so no two images touch.
+// A shelf is a band of the page as high as the first rectangle placed on it; later rectangles go on the least high
+// shelf they fit without wasting more than a quarter of its height (a wholly free shelf: half), else on a new shelf
+// below the last one, else on any wholly free shelf high enough. Free room on a shelf is kept as spans, merged when
+// neighbours come back, and the wholly free shelves at the bottom give their height back to the page. Every
+// rectangle keeps a gap after it on the right and below, so no two images touch.
 #pragma once
 #include <cstdint>
 #include <vector>
