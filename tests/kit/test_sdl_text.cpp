@@ -19,8 +19,8 @@ const char* const FONT_FILE = "/usr/share/fonts/truetype/dotgothic16/DotGothic16
 // One call of a frame: a string, a rectangle, or a 3D line.
 struct Call {
   enum Kind { Text, Fill, Line } kind;
-  int font;             // index into the fixture's fonts (Text)
-  int x, y, x2, y2;     // top-left (Text), corners (Fill)
+  int font;          // index into the fixture's fonts (Text)
+  int x, y, x2, y2;  // top-left (Text), corners (Fill)
   uint32_t colour, edge;
   std::string text;
 };
@@ -84,7 +84,9 @@ class SdlText : public ::testing::Test {
 Call text(int font, int x, int y, const std::string& s, uint32_t colour = 0x123456, uint32_t edge = 0x000000) {
   return Call{Call::Text, font, x, y, 0, 0, colour, edge, s};
 }
-Call fill(int x1, int y1, int x2, int y2, uint32_t colour) { return Call{Call::Fill, 0, x1, y1, x2, y2, colour, 0, ""}; }
+Call fill(int x1, int y1, int x2, int y2, uint32_t colour) {
+  return Call{Call::Fill, 0, x1, y1, x2, y2, colour, 0, ""};
+}
 Call line(float y1, float y2, uint32_t colour) { return Call{Call::Line, 0, 0, int(y1), 0, int(y2), colour, 0, ""}; }
 
 }  // namespace
@@ -164,8 +166,8 @@ TEST(AtlasPacker, PlacesWithoutOverlapAndTakesRoomBack) {
       if (!packer.place(s.w, s.h, &spot)) continue;
       ASSERT_TRUE(spot.x >= 0 && spot.y >= 0 && spot.x + s.w <= 256 && spot.y + s.h <= 256) << i;
       for (const AtlasSpot& o : spots) {
-        const bool apart = spot.x >= o.x + o.w + 1 || o.x >= spot.x + s.w + 1 || spot.y >= o.y + o.h + 1 ||
-                           o.y >= spot.y + s.h + 1;
+        const bool apart =
+            spot.x >= o.x + o.w + 1 || o.x >= spot.x + s.w + 1 || spot.y >= o.y + o.h + 1 || o.y >= spot.y + s.h + 1;
         ASSERT_TRUE(apart) << "rectangle " << i << " meets one placed before";
       }
       spots.push_back(spot);

@@ -46,10 +46,10 @@ constexpr int32_t MAX_TEXTURE_SIDE = 4096;
 constexpr uint64_t MAX_FONT_FILE = uint64_t(64) << 20;  // larger font files are refused unread
 constexpr size_t CACHE_LIMIT = 512;       // strings kept per font before the unused ones are dropped
 constexpr int64_t CACHE_KEEP_FRAMES = 120;
-constexpr int32_t PAGE_SIDE = 1024;       // the atlas page, RG8: 2 MB
-constexpr int32_t PAGE_GAP = 1;           // texels left between images on the page
-constexpr size_t RUN_FLOATS = 10;         // a run's vertex: position, texel, text colour, outline colour
-constexpr size_t RUN_LIMIT = 4096;        // strings a run holds before it is drawn
+constexpr int32_t PAGE_SIDE = 1024;  // the atlas page, RG8: 2 MB
+constexpr int32_t PAGE_GAP = 1;      // texels left between images on the page
+constexpr size_t RUN_FLOATS = 10;    // a run's vertex: position, texel, text colour, outline colour
+constexpr size_t RUN_LIMIT = 4096;   // strings a run holds before it is drawn
 
 struct PrivateFont {
   std::string path;    // as registered
@@ -85,10 +85,10 @@ struct Text {
   GLuint program = 0;
   GLint mvp = -1;
   GLuint vao = 0, vbo = 0;
-  GLuint page = 0;                        // the atlas page's texture (PAGE_SIDE square, RG8); 0 until first used
+  GLuint page = 0;                          // the atlas page's texture (PAGE_SIDE square, RG8); 0 until first used
   AtlasPacker packer{PAGE_SIDE, PAGE_GAP};  // the page's room
-  std::vector<float> run;                 // the run's vertices, RUN_FLOATS each, six a string
-  GLuint run_texture = 0;                 // the texture the run's quads read
+  std::vector<float> run;                   // the run's vertices, RUN_FLOATS each, six a string
+  GLuint run_texture = 0;                   // the texture the run's quads read
 };
 Text t;
 
@@ -408,7 +408,7 @@ void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* 
   const float v0 = static_cast<float>(c.spot.y), v1 = static_cast<float>(c.spot.y + c.spot.h);
   const glm::vec3 fg = sdlk_rgb(colour), bg = sdlk_rgb(edge_colour);
   const float corners[6][4] = {{l, top, u0, v0}, {r, top, u1, v0}, {r, b, u1, v1},
-                               {l, top, u0, v0}, {r, b, u1, v1}, {l, b, u0, v1}};
+                               {l, top, u0, v0}, {r, b, u1, v1},   {l, b, u0, v1}};
   for (const auto& p : corners) t.run.insert(t.run.end(), {p[0], p[1], p[2], p[3], fg.r, fg.g, fg.b, bg.r, bg.g, bg.b});
 }
 

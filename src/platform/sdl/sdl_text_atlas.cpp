@@ -63,8 +63,8 @@ void AtlasPacker::release(const AtlasSpot& spot) {
   if (spot.shelf < 0 || size_t(spot.shelf) >= shelves_.size()) return;
   Shelf& shelf = shelves_[size_t(spot.shelf)];
   const int32_t gw = std::min(spot.w + gap_, side_);
-  auto at = std::lower_bound(shelf.free.begin(), shelf.free.end(), spot.x,
-                             [](const Span& s, int32_t x) { return s.x < x; });
+  auto at =
+      std::lower_bound(shelf.free.begin(), shelf.free.end(), spot.x, [](const Span& s, int32_t x) { return s.x < x; });
   at = shelf.free.insert(at, Span{spot.x, gw});
   auto next = at + 1;
   if (next != shelf.free.end() && at->x + at->w == next->x) {

@@ -32,13 +32,13 @@ class AtlasPacker {
     int32_t x, w;  // free columns x .. x + w - 1
   };
   struct Shelf {
-    int32_t y = 0, h = 0;     // the shelf's top row and height (gap included)
-    std::vector<Span> free;   // its free spans, by x
+    int32_t y = 0, h = 0;    // the shelf's top row and height (gap included)
+    std::vector<Span> free;  // its free spans, by x
   };
   bool empty(const Shelf& shelf) const { return shelf.free.size() == 1 && shelf.free[0].w == side_; }
   bool take(Shelf& shelf, int32_t w, int32_t* x);
   int32_t side_;
   int32_t gap_;
-  int32_t bottom_ = 0;        // the first row under the last shelf
+  int32_t bottom_ = 0;  // the first row under the last shelf
   std::vector<Shelf> shelves_;
 };
