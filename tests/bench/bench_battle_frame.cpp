@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "sparks_draw.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
 #include "base/fonts.h"
@@ -30,7 +31,6 @@
 #include "platform/sdl/sdl_internal.h"
 #include "replay/history.h"
 #include "replay/replay.h"
-#include "sparks_draw.h"
 #include "view/camera.h"
 #include "view/effects.h"
 #include "view/hud.h"
