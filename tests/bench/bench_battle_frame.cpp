@@ -4,13 +4,15 @@
 // Usage: bench_battle_frame [FONT_FILE] [benchmark options]. Reports wall time, this thread's CPU time and the whole
 // process's CPU per frame (the software renderer works on threads of its own). bench_battle_frame [FONT_FILE]
 // --pixel-hashes prints a hash of the pictures of both cases at scene scales 100 and 50 (side by side with another
-// commit: the same hash, the same pixels) and ends.
+// commit: the same hash, the same pixels) and ends; --frames N draws N frames of each case and prints their process CPU
+// (a fixed count, for a count of instructions from outside, e.g. under callgrind).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -138,6 +140,19 @@ void pixel_hashes() {
   }
 }
 
+// N frames of each case, without the benchmark library's timing loop.
+void fixed_frames(int64_t n) {
+  for (bool changing : {true, false}) {
+    const double cpu0 = process_cpu_ms();
+    for (int64_t i = 0; i < n; i++) {
+      if (changing) change_texts(i);
+      battle_frame();
+    }
+    std::printf("%s: %lld frames, process CPU %.3f ms a frame\n", changing ? "changing text" : "steady",
+                (long long)n, (process_cpu_ms() - cpu0) / double(n > 0 ? n : 1));
+  }
+}
+
 void run(benchmark::State& state, bool changing) {
   if (!ready) {
     state.SkipWithError("the kit did not start under the offscreen driver");
@@ -184,6 +199,8 @@ int main(int argc, char** argv) {
   ready = set_up();
   if (argc > 1 && std::string(argv[1]) == "--pixel-hashes") {
     if (ready) pixel_hashes();
+  } else if (argc > 2 && std::string(argv[1]) == "--frames") {
+    if (ready) fixed_frames(std::max(0L, std::atol(argv[2])));
   } else {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
