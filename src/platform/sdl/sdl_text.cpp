@@ -292,7 +292,7 @@ bool page_room(int32_t w, int32_t h, AtlasSpot* spot) {
   return false;
 }
 
-// Uploads the inked part of an RG buffer into a texture's rectangle.
+// Uploads the inked rectangle of an RG buffer into a rectangle of a texture.
 void upload(GLuint texture, int32_t x, int32_t y, const std::vector<uint8_t>& rg, int32_t width, const Inked& ink) {
   glBindTexture(GL_TEXTURE_2D, texture);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
