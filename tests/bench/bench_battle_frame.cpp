@@ -2,16 +2,21 @@
 // both notices on both sides, an announcement, a spark and the input history, without boxer models. Two cases:
 // the texts change every frame (timer and time-up shares), and a steady frame where nothing changes.
 // Usage: bench_battle_frame [FONT_FILE] [benchmark options]. Reports wall time, this thread's CPU time and the whole
-// process's CPU per frame (the software renderer works on threads of its own).
+// process's CPU per frame (the software renderer works on threads of its own). bench_battle_frame [FONT_FILE]
+// --pixel-hashes prints a hash of the pictures of both cases at scene scales 100 and 50 (side by side with another
+// commit: the same hash, the same pixels) and ends; --frames N draws N frames of each case and prints their process CPU
+// (a fixed count, for a count of instructions from outside, e.g. under callgrind).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "sparks_draw.h"
 #include "app/frame_loop.h"
@@ -25,6 +30,7 @@
 #include "match/title.h"
 #include "platform/kit.h"
 #include "platform/kit_start.h"
+#include "platform/sdl/sdl_internal.h"
 #include "replay/history.h"
 #include "replay/replay.h"
 #include "view/camera.h"
@@ -104,6 +110,49 @@ void battle_frame() {
   kit_present();
 }
 
+// The texts of frame i of the changing case.
+void change_texts(int64_t i) {
+  match.round_timer = static_cast<int32_t>(1800 - (i % 30) * 60);  // a new number every frame
+  boxers[1].hp = static_cast<int32_t>(100 + (i * 7) % 900);        // new time-up shares every frame
+  boxers[2].hp = static_cast<int32_t>(100 + (i * 13) % 900);
+}
+
+// Every pixel of 40 changing frames and 10 steady ones at each scale, folded into one FNV-1a hash per scale.
+void pixel_hashes() {
+  const glm::ivec2 size = sdlk_frame_size();
+  std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
+  for (int percent : {100, 50}) {
+    kit_set_scene_scale(percent);
+    uint64_t hash = 14695981039346656037ull;
+    for (int64_t i = 0; i < 50; i++) {
+      if (i < 40) change_texts(i);
+      kit_clear_screen();
+      kit_fill_rect(0, 0, 800, 600, 0xFFFFFF);
+      draw_battle();
+      if (!sdlk_read_pixels(0, 0, size.x, size.y, px.data())) {
+        std::printf("pixels: the frame could not be read\n");
+        return;
+      }
+      for (uint8_t byte : px) hash = (hash ^ byte) * 1099511628211ull;
+      kit_present();
+    }
+    std::printf("pixels, battle frame, scene scale %d: hash %016llx\n", percent, (unsigned long long)hash);
+  }
+}
+
+// N frames of each case, without the benchmark library's timing loop.
+void fixed_frames(int64_t n) {
+  for (bool changing : {true, false}) {
+    const double cpu0 = process_cpu_ms();
+    for (int64_t i = 0; i < n; i++) {
+      if (changing) change_texts(i);
+      battle_frame();
+    }
+    std::printf("%s: %lld frames, process CPU %.3f ms a frame\n", changing ? "changing text" : "steady",
+                (long long)n, (process_cpu_ms() - cpu0) / double(n > 0 ? n : 1));
+  }
+}
+
 void run(benchmark::State& state, bool changing) {
   if (!ready) {
     state.SkipWithError("the kit did not start under the offscreen driver");
@@ -112,11 +161,7 @@ void run(benchmark::State& state, bool changing) {
   int64_t i = 0;
   const double cpu0 = process_cpu_ms();
   for (auto _ : state) {
-    if (changing) {
-      match.round_timer = static_cast<int32_t>(1800 - (i % 30) * 60);  // a new number every frame
-      boxers[1].hp = static_cast<int32_t>(100 + (i * 7) % 900);        // new time-up shares every frame
-      boxers[2].hp = static_cast<int32_t>(100 + (i * 13) % 900);
-    }
+    if (changing) change_texts(i);
     battle_frame();
     i++;
   }
@@ -152,9 +197,15 @@ int main(int argc, char** argv) {
     argc--;
   }
   ready = set_up();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  if (argc > 1 && std::string(argv[1]) == "--pixel-hashes") {
+    if (ready) pixel_hashes();
+  } else if (argc > 2 && std::string(argv[1]) == "--frames") {
+    if (ready) fixed_frames(std::max(0L, std::atol(argv[2])));
+  } else {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+  }
   release_effect_sheets();
   kit_end();
   if (!work_dir.empty()) std::system(("rm -rf '" + work_dir + "'").c_str());

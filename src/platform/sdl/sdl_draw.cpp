@@ -263,6 +263,7 @@ void kit_draw_line3d(KitVec3 from, KitVec3 to, uint32_t colour) {
 }
 
 void sdlk_draw_lines() {
+  sdlk_draw_text_run();  // the two never wait at once: each starts by drawing the other
   if (lines.vertices.empty()) return;
   sdlk_pass_start(true);
   glEnable(GL_DEPTH_TEST);

@@ -85,6 +85,7 @@ void sdlk_draw_kept(bool more_drawing) {
   fl.keeping = false;
   fl.drawn = !more_drawing;  // after a read alone the picture is still the list's
   draw_ops();
+  sdlk_draw_text_run();  // what follows may draw elsewhere (the scaled scene) before anything draws the run
 }
 
 bool sdlk_present_kept() {

@@ -2,8 +2,15 @@
 //
 // A font handle holds two TTF_Font objects that never change their settings: the glyphs, and the same face with
 // the outline width set (switching the outline on one object would clear its glyph cache every time). A string is
-// rendered once into a two-channel texture (red: glyph, green: outline) and drawn from the cache afterwards, so the
+// rendered once into a two-channel image (red: glyph, green: outline) and drawn from the cache afterwards, so the
 // text and outline colours of each call cost nothing.
+//
+// The strings' images share one atlas page (an RG texture; a string larger than the page keeps a texture of its
+// own), and consecutive strings are drawn as one run: their quads gather in one vertex buffer, each with its colours,
+// and the run is drawn in one call when anything else is drawn, read or shown (sdlk_draw_text_run). Quads of one
+// call are drawn in their order, so overlapping strings come out as if each were drawn at once. Fragments read their
+// texel by its integer address, so no filtering reaches a neighbour's image. When the page is full, the strings
+// unused longest give their room back.
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
@@ -22,6 +29,7 @@
 #include "platform/sdl/sdl_internal.h"
 #include "platform/sdl/sdl_regular_file.h"
 #include "platform/sdl/sdl_shell.h"
+#include "platform/sdl/sdl_text_atlas.h"
 
 namespace {
 
@@ -38,6 +46,10 @@ constexpr int32_t MAX_TEXTURE_SIDE = 4096;
 constexpr uint64_t MAX_FONT_FILE = uint64_t(64) << 20;  // larger font files are refused unread
 constexpr size_t CACHE_LIMIT = 512;       // strings kept per font before the unused ones are dropped
 constexpr int64_t CACHE_KEEP_FRAMES = 120;
+constexpr int32_t PAGE_SIDE = 1024;  // the atlas page, RG8: 2 MB
+constexpr int32_t PAGE_GAP = 1;      // texels left between images on the page
+constexpr size_t RUN_FLOATS = 10;    // a run's vertex: position, texel, text colour, outline colour
+constexpr size_t RUN_LIMIT = 4096;   // strings a run holds before it is drawn
 
 struct PrivateFont {
   std::string path;    // as registered
@@ -45,14 +57,14 @@ struct PrivateFont {
   std::string stem;    // the file name without its folders
 };
 
-// A string's texture holds only the rectangle of its rendering that has any glyph or outline pixel in it: the
+// A string's image holds only the rectangle of its rendering that has any glyph or outline pixel in it: the
 // empty rows and columns around it were discarded pixel by pixel, and a software renderer pays for every one.
 struct CachedText {
-  GLuint texture = 0;  // 0: nothing to draw (empty text, nothing inked, or a failed render)
-  int32_t left = 0;    // the texture's place in the whole rendering, whose top-left is the text's position
+  GLuint texture = 0;  // the page's or its own; 0: nothing to draw (empty text, nothing inked, or a failed render)
+  bool own = false;    // `texture` is the string's own (too large for the page)
+  AtlasSpot spot;      // its image's place in `texture` (the whole texture when its own)
+  int32_t left = 0;    // the image's place in the whole rendering, whose top-left is the text's position
   int32_t top = 0;
-  int32_t width = 0;   // the texture's size
-  int32_t height = 0;
   int64_t used = 0;    // sdlk_frames_presented() when last drawn
 };
 
@@ -71,28 +83,42 @@ struct Text {
   std::unique_ptr<Font> default_font;
   bool default_tried = false;
   GLuint program = 0;
-  GLint mvp = -1, colour = -1, edge = -1;
+  GLint mvp = -1;
   GLuint vao = 0, vbo = 0;
+  GLuint page = 0;                          // the atlas page's texture (PAGE_SIDE square, RG8); 0 until first used
+  AtlasPacker packer{PAGE_SIDE, PAGE_GAP};  // the page's room
+  std::vector<float> run;                   // the run's vertices, RUN_FLOATS each, six a string
+  GLuint run_texture = 0;                   // the texture the run's quads read
 };
 Text t;
 
 const char* TEXT_VS = R"(#version 330 core
 layout(location = 0) in vec2 position;
-layout(location = 1) in vec2 uv;
+layout(location = 1) in vec2 texel;
+layout(location = 2) in vec3 colour;
+layout(location = 3) in vec3 edge;
 uniform mat4 mvp;
-out vec2 tex_uv;
-void main() { tex_uv = uv; gl_Position = mvp * vec4(position, 0.0, 1.0); }
+out vec2 v_texel;
+flat out vec3 v_colour;
+flat out vec3 v_edge;
+void main() {
+  v_texel = texel;
+  v_colour = colour;
+  v_edge = edge;
+  gl_Position = mvp * vec4(position, 0.0, 1.0);
+}
 )";
+// A pixel's centre lies half a texel into its texel, so truncating finds it exactly.
 const char* TEXT_FS = R"(#version 330 core
-in vec2 tex_uv;
+in vec2 v_texel;
+flat in vec3 v_colour;
+flat in vec3 v_edge;
 uniform sampler2D mask;
-uniform vec3 colour;
-uniform vec3 edge;
 out vec4 frag;
 void main() {
-  vec2 m = texture(mask, tex_uv).rg;
-  if (m.r > 0.5) frag = vec4(colour, 1.0);
-  else if (m.g > 0.5) frag = vec4(edge, 1.0);
+  vec2 m = texelFetch(mask, ivec2(v_texel), 0).rg;
+  if (m.r > 0.5) frag = vec4(v_colour, 1.0);
+  else if (m.g > 0.5) frag = vec4(v_edge, 1.0);
   else discard;
 }
 )";
@@ -161,10 +187,26 @@ std::unique_ptr<Font> make_font(const std::string& path, int32_t size, int32_t o
   return font;
 }
 
-void release_cache(Font& font) {
-  for (auto& [text, c] : font.cache)
+// Gives a cached string's image back: its own texture deleted, or its room on the page returned.
+void drop(CachedText& c) {
+  if (c.own) {
     if (c.texture && sdlk_gl_ready()) glDeleteTextures(1, &c.texture);
+  } else if (c.texture) {
+    t.packer.release(c.spot);
+  }
+  c.texture = 0;
+}
+
+void release_cache(Font& font) {
+  for (auto& [text, c] : font.cache) drop(c);
   font.cache.clear();
+}
+
+template <typename F>
+void each_font(F f) {
+  for (auto& font : t.fonts)
+    if (font) f(*font);
+  if (t.default_font) f(*t.default_font);
 }
 
 // Marks pixels of a solid (8-bit, index 0 background) render into one channel of an RG buffer.
@@ -198,6 +240,69 @@ Inked inked(const std::vector<uint8_t>& rg, int32_t width, int32_t height) {
   return box;
 }
 
+// The page's texels start undefined; a quad reads only inside its own string's image, so none of them is ever seen.
+bool page_ready() {
+  if (t.page) return true;
+  glGenTextures(1, &t.page);
+  glBindTexture(GL_TEXTURE_2D, t.page);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, PAGE_SIDE, PAGE_SIDE, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  t.packer.clear();
+  return t.page != 0;
+}
+
+// Room on the page for a w by h image. When there is none, the strings unused longest give theirs back: first those
+// not drawn for CACHE_KEEP_FRAMES, then the others not drawn this frame, oldest first, then (once the run has been
+// drawn, since its quads read the page) this frame's too.
+bool page_room(int32_t w, int32_t h, AtlasSpot* spot) {
+  if (!page_ready()) return false;
+  if (t.packer.place(w, h, spot)) return true;
+  const int64_t now = sdlk_frames_presented();
+  each_font([now](Font& font) {
+    for (auto i = font.cache.begin(); i != font.cache.end();) {
+      if (!i->second.own && i->second.texture && i->second.used + CACHE_KEEP_FRAMES < now) {
+        drop(i->second);
+        i = font.cache.erase(i);
+      } else {
+        ++i;
+      }
+    }
+  });
+  if (t.packer.place(w, h, spot)) return true;
+  struct Held {
+    int64_t used;
+    Font* font;
+    const std::string* text;
+  };
+  std::vector<Held> held;
+  each_font([&held](Font& font) {
+    for (auto& [text, c] : font.cache)
+      if (!c.own && c.texture) held.push_back(Held{c.used, &font, &text});
+  });
+  std::stable_sort(held.begin(), held.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
+  for (const Held& e : held) {
+    if (e.used >= now) sdlk_draw_text_run();  // this frame's strings: only once the run no longer reads them
+    auto it = e.font->cache.find(*e.text);
+    drop(it->second);
+    e.font->cache.erase(it);
+    if (t.packer.place(w, h, spot)) return true;
+  }
+  return false;
+}
+
+// Uploads the inked rectangle of an RG buffer into a rectangle of a texture.
+void upload(GLuint texture, int32_t x, int32_t y, const std::vector<uint8_t>& rg, int32_t width, const Inked& ink) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+  const uint8_t* corner = rg.data() + (static_cast<size_t>(ink.top) * width + ink.left) * 2;
+  glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, ink.right - ink.left, ink.bottom - ink.top, GL_RG, GL_UNSIGNED_BYTE, corner);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+}
+
 CachedText render(Font& font, const std::string& text) {
   CachedText c;
   if (text.empty()) return c;
@@ -213,24 +318,24 @@ CachedText render(Font& font, const std::string& text) {
       mark(rg, width, e, 0, 0, 1);
       mark(rg, width, g, n, n, 0);
       const Inked ink = inked(rg, width, height);
-      if (ink.right > ink.left) {  // else nothing to draw
+      const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
+      if (w > 0 && page_room(w, h, &c.spot)) {
+        c.texture = t.page;
+        upload(t.page, c.spot.x, c.spot.y, rg, width, ink);
+      } else if (w > 0) {  // larger than the page: a texture of its own
+        c.own = true;
+        c.spot.w = w;
+        c.spot.h = h;
         glGenTextures(1, &c.texture);
         glBindTexture(GL_TEXTURE_2D, c.texture);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-        const uint8_t* corner = rg.data() + (static_cast<size_t>(ink.top) * width + ink.left) * 2;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, ink.right - ink.left, ink.bottom - ink.top, 0, GL_RG, GL_UNSIGNED_BYTE,
-                     corner);
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, w, h, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        c.left = ink.left;
-        c.top = ink.top;
-        c.width = ink.right - ink.left;
-        c.height = ink.bottom - ink.top;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        upload(c.texture, 0, 0, rg, width, ink);
       }
+      c.left = ink.left;
+      c.top = ink.top;
     }
   }
   if (g) SDL_FreeSurface(g);
@@ -238,7 +343,7 @@ CachedText render(Font& font, const std::string& text) {
   return c;
 }
 
-// The string's texture, rendered on first use; old strings are dropped when a font's cache grows large.
+// The string's image, rendered on first use; old strings are dropped when a font's cache grows large.
 const CachedText& cached(Font& font, const char* text) {
   const int64_t now = sdlk_frames_presented();
   auto it = font.cache.find(text);
@@ -246,15 +351,19 @@ const CachedText& cached(Font& font, const char* text) {
     if (font.cache.size() >= CACHE_LIMIT) {
       for (auto i = font.cache.begin(); i != font.cache.end();) {
         if (i->second.used + CACHE_KEEP_FRAMES < now) {
-          if (i->second.texture) glDeleteTextures(1, &i->second.texture);
+          drop(i->second);
           i = font.cache.erase(i);
         } else {
           ++i;
         }
       }
-      if (font.cache.size() >= CACHE_LIMIT) release_cache(font);
+      if (font.cache.size() >= CACHE_LIMIT) {
+        sdlk_draw_text_run();  // the run reads images about to be given back
+        release_cache(font);
+      }
     }
-    it = font.cache.emplace(text, render(font, text)).first;
+    CachedText c = render(font, text);
+    it = font.cache.emplace(text, c).first;
   }
   it->second.used = now;
   return it->second;
@@ -265,19 +374,21 @@ bool program_ready() {
   t.program = sdlk_compile_program("text", TEXT_VS, TEXT_FS);
   if (!t.program) return false;
   t.mvp = glGetUniformLocation(t.program, "mvp");
-  t.colour = glGetUniformLocation(t.program, "colour");
-  t.edge = glGetUniformLocation(t.program, "edge");
   glUseProgram(t.program);
   glUniform1i(glGetUniformLocation(t.program, "mask"), 0);
   glGenVertexArrays(1, &t.vao);
   glGenBuffers(1, &t.vbo);
   glBindVertexArray(t.vao);
   glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-  glBufferData(GL_ARRAY_BUFFER, 6 * 4 * sizeof(float), nullptr, GL_STREAM_DRAW);
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), reinterpret_cast<void*>(2 * sizeof(float)));
+  glBufferData(GL_ARRAY_BUFFER, 6 * RUN_FLOATS * sizeof(float), nullptr, GL_STREAM_DRAW);
+  const GLsizei stride = RUN_FLOATS * sizeof(float);
+  const int sizes[] = {2, 2, 3, 3};
+  size_t offset = 0;
+  for (GLuint i = 0; i < 4; i++) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+    offset += size_t(sizes[i]);
+  }
   return true;
 }
 
@@ -285,36 +396,58 @@ void draw_string(Font* font, int32_t x, int32_t y, uint32_t colour, const char* 
   if (font == nullptr || text == nullptr || text[0] == '\0' || !sdlk_gl_ready() || !program_ready()) return;
   const CachedText& c = cached(*font, text);
   if (c.texture == 0) return;
-  sdlk_begin_2d();
-  sdlk_pass_start(true);
-  const float l = static_cast<float>(x + c.left), r = static_cast<float>(x + c.left + c.width);
-  const float top = static_cast<float>(y + c.top), b = static_cast<float>(y + c.top + c.height);
-  const float quad[] = {l, top, 0, 0, r, top, 1, 0, r, b, 1, 1, l, top, 0, 0, r, b, 1, 1, l, b, 0, 1};
-  glUseProgram(t.program);
-  glUniformMatrix4fv(t.mvp, 1, GL_FALSE, glm::value_ptr(sdlk_screen_projection()));
-  glm::vec3 fg = sdlk_rgb(colour), bg = sdlk_rgb(edge_colour);
-  glUniform3f(t.colour, fg.r, fg.g, fg.b);
-  glUniform3f(t.edge, bg.r, bg.g, bg.b);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, c.texture);
-  glBindVertexArray(t.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
-  glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDrawArrays(GL_TRIANGLES, 0, 6);
-  sdlk_pass_done("text");
+  if (!t.run.empty() && (t.run_texture != c.texture || t.run.size() >= RUN_LIMIT * 6 * RUN_FLOATS))
+    sdlk_draw_text_run();
+  if (t.run.empty()) {
+    sdlk_begin_2d();  // nothing else is drawn while the run grows, so the target it picks holds for the run
+    t.run_texture = c.texture;
+  }
+  const float l = static_cast<float>(x + c.left), r = static_cast<float>(x + c.left + c.spot.w);
+  const float top = static_cast<float>(y + c.top), b = static_cast<float>(y + c.top + c.spot.h);
+  const float u0 = static_cast<float>(c.spot.x), u1 = static_cast<float>(c.spot.x + c.spot.w);
+  const float v0 = static_cast<float>(c.spot.y), v1 = static_cast<float>(c.spot.y + c.spot.h);
+  const glm::vec3 fg = sdlk_rgb(colour), bg = sdlk_rgb(edge_colour);
+  const float corners[6][4] = {{l, top, u0, v0}, {r, top, u1, v0}, {r, b, u1, v1},
+                               {l, top, u0, v0}, {r, b, u1, v1},   {l, b, u0, v1}};
+  for (const auto& p : corners) t.run.insert(t.run.end(), {p[0], p[1], p[2], p[3], fg.r, fg.g, fg.b, bg.r, bg.g, bg.b});
 }
 
 }  // namespace
 
+void sdlk_draw_text_run() {
+  if (t.run.empty()) return;
+  sdlk_pass_start(true);
+  glUseProgram(t.program);
+  glUniformMatrix4fv(t.mvp, 1, GL_FALSE, glm::value_ptr(sdlk_screen_projection()));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, t.run_texture);
+  glBindVertexArray(t.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
+  glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(t.run.size() * sizeof(float)), t.run.data(), GL_STREAM_DRAW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDrawArrays(GL_TRIANGLES, 0, GLsizei(t.run.size() / RUN_FLOATS));
+  t.run.clear();
+  sdlk_pass_done("text");
+}
+
+int32_t sdlk_text_textures() {
+  int32_t n = t.page != 0;
+  each_font([&n](Font& font) {
+    for (auto& [text, c] : font.cache) n += c.own && c.texture;
+  });
+  return n;
+}
+
 void sdlk_text_start() { ttf_ready(); }
 
 void sdlk_text_stop() {
-  for (auto& f : t.fonts)
-    if (f) release_cache(*f);
-  if (t.default_font) release_cache(*t.default_font);
+  t.run.clear();
+  each_font([](Font& f) { release_cache(f); });
+  if (t.page && sdlk_gl_ready()) glDeleteTextures(1, &t.page);
+  t.page = 0;
+  t.packer.clear();
   t.fonts.clear();
   t.default_font.reset();
   t.default_tried = false;
