@@ -1,5 +1,7 @@
 // The SDL kit's model skinning: vertex morphs and the runtime's CPU skinning, once per drawn pose, the vertices
 // shared out between the calling thread and a few helper threads.
+#include <sched.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <functional>
@@ -59,9 +61,18 @@ void stop_pool() {
   pool.stop = false;
 }
 
+// The cores this process may run on: a process held to two cores (taskset, a container's cpuset) gets the helpers
+// a two-core machine would, not one per core of the host.
+unsigned usable_cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return unsigned(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 size_t helpers() {
   if (pool.threads.empty()) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = usable_cores();
     const unsigned n = std::min(cores - 1, MAX_HELPERS);
     for (unsigned i = 0; i < n; ++i) pool.threads.emplace_back(helper);
     if (n > 0) sdlk_on_end(stop_pool);
