@@ -10,7 +10,8 @@
 // no lower until frames have been steady for a while. A fixed scale below 100 percent draws at reduced detail and
 // without edges; a fixed 100 percent is always the full picture.
 //
-// A frame starts with a clear. While the scale is below 1, the first 3D drawing after the clear goes into the scene
+// A frame starts with a clear, carried out when the first drawing, read or present comes: a whole-screen rectangle
+// right after it only changes its colour, so the frame is cleared once. While the scale is below 1, the first 3D drawing after the clear goes into the scene
 // target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
 // up into the frame target, and 2D drawing goes on at full resolution. 3D drawing after 2D goes into an overlay of
 // the scene target (transparent where nothing is drawn, depth kept from the scene), laid over the frame at the next
@@ -51,6 +52,7 @@ struct Scene {
   bool edges = true;            // models are drawn with their edges
   Phase phase = Phase::Idle;
   glm::vec4 clear_colour{0.0f, 0.0f, 0.0f, 1.0f};  // the frame's clear colour
+  bool clear_owed = false;      // the frame target's clear has been asked for and not carried out yet
   bool drew_3d = false;         // this frame has 3D drawing (only such frames move the automatic scale)
   // the automatic scale's measure
   double busy_average = 0.0;    // busy milliseconds per frame, a running average
@@ -131,6 +133,21 @@ bool scene_ready() {
   return true;
 }
 
+// Carries out the clear asked for (colour and depth) in the frame target.
+void pay_clear() {
+  if (!sc.clear_owed) return;
+  sc.clear_owed = false;
+  sdlk_pass_start(false);
+  sdlk_bind_frame_target();
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(sc.clear_colour.r, sc.clear_colour.g, sc.clear_colour.b, sc.clear_colour.a);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sdlk_pass_done("clear");
+}
+
 glm::ivec2 scene_pixels() {
   const glm::ivec2 size = sdlk_frame_size();
   return glm::ivec2(std::max(1, int(std::lround(float(size.x) * sc.scale))),
@@ -204,14 +221,20 @@ void sdlk_scene_bind() {
 void sdlk_scene_cleared(glm::vec3 colour) {
   sc.phase = Phase::Cleared;
   sc.clear_colour = glm::vec4(colour, 1.0f);
+  sc.clear_owed = true;
   sc.drew_3d = false;
 }
+
+void sdlk_scene_pay_clear() { pay_clear(); }
 
 bool sdlk_scene_untouched() { return sc.phase == Phase::Cleared; }
 
 void sdlk_begin_2d() {
   sdlk_draw_lines();
-  if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;  // a frame that starts in 2D stays at full resolution
+  if (sc.phase == Phase::Cleared) {  // a frame that starts in 2D stays at full resolution
+    pay_clear();
+    sc.phase = Phase::Idle;
+  }
   else if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
 }
 
@@ -220,14 +243,19 @@ void sdlk_begin_3d() {
   sdlk_draw_kept(true);
   sc.drew_3d = true;
   if (sc.scale >= 1.0f) {
-    if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;
+    if (sc.phase == Phase::Cleared) {
+      pay_clear();
+      sc.phase = Phase::Idle;
+    }
     return;
   }
   if (sc.phase == Phase::Cleared) {
     if (!scene_ready()) {
+      pay_clear();
       sc.phase = Phase::Idle;
       return;
     }
+    pay_clear();
     sc.phase = Phase::Scene;
     sdlk_pass_start(false);
     sdlk_scene_bind();
@@ -250,6 +278,7 @@ void sdlk_begin_3d() {
 
 void sdlk_scene_finish() {
   sdlk_draw_lines();
+  pay_clear();
   if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
 }
 
