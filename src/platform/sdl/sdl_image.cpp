@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/glm.hpp>
@@ -22,6 +23,9 @@ struct Image {
   GLuint texture = 0;  // 0 for a free slot
   int32_t w = 0;       // pixels
   int32_t h = 0;
+  // The texels with any alpha at all lie in columns ink_x0 to ink_x1 - 1 and rows ink_y0 to ink_y1 - 1 (none:
+  // ink_x0 == ink_x1); a transparent billboard draws only the pixels that can sample them.
+  int32_t ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
 };
 std::vector<Image> images;  // a handle is an index into this table
 
@@ -109,15 +113,57 @@ bool billboard_ready() {
   return true;
 }
 
-int32_t new_image(GLuint texture, int32_t w, int32_t h) {
+// The rectangle of an image's texels with alpha above 0 (bytes R, G, B, A; rows `pitch` bytes apart).
+void find_ink(Image& im, const uint8_t* first, int32_t pitch) {
+  im.ink_x0 = im.w, im.ink_y0 = im.h, im.ink_x1 = 0, im.ink_y1 = 0;
+  for (int32_t y = 0; y < im.h; y++) {
+    const uint8_t* row = first + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    for (int32_t x = 0; x < im.w; x++) {
+      if (row[4 * x + 3] == 0) continue;
+      im.ink_x0 = std::min(im.ink_x0, x), im.ink_x1 = std::max(im.ink_x1, x + 1);
+      im.ink_y0 = std::min(im.ink_y0, y), im.ink_y1 = std::max(im.ink_y1, y + 1);
+    }
+  }
+  if (im.ink_x1 == 0) im.ink_x0 = im.ink_y0 = im.ink_x1 = im.ink_y1 = 0;
+}
+
+int32_t new_image(const Image& made) {
   for (size_t i = 0; i < images.size(); i++) {
     if (images[i].texture == 0) {
-      images[i] = Image{texture, w, h};
+      images[i] = made;
       return static_cast<int32_t>(i);
     }
   }
-  images.push_back(Image{texture, w, h});
+  images.push_back(made);
   return static_cast<int32_t>(images.size() - 1);
+}
+
+// The pixels of the bound target that a transparent billboard can colour: the screen rectangle around the corners
+// of its ink (`ink`, in the world), widened by two pixels for rounding, or the whole target when a corner lies behind
+// the camera. Every other pixel samples only fully transparent texels and would be left out anyway.
+struct Box {
+  GLint x = 0, y = 0, w = 0, h = 0;  // window coordinates, bottom-up
+};
+Box ink_box(const glm::vec3 (&ink)[4], const glm::mat4& mvp) {
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  const Box whole{vp[0], vp[1], vp[2], vp[3]};
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const glm::vec3& corner : ink) {
+    const glm::vec4 clip = mvp * glm::vec4(corner, 1.0f);
+    if (!(clip.w > 1e-3f)) return whole;
+    const float sx = float(vp[0]) + (clip.x / clip.w * 0.5f + 0.5f) * float(vp[2]);
+    const float sy = float(vp[1]) + (clip.y / clip.w * 0.5f + 0.5f) * float(vp[3]);
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return whole;
+    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
+  }
+  constexpr float MARGIN = 2.0f;  // pixels
+  const float lx = std::max(float(vp[0]), std::floor(x0) - MARGIN);
+  const float ly = std::max(float(vp[1]), std::floor(y0) - MARGIN);
+  const float hx = std::min(float(vp[0] + vp[2]), std::ceil(x1) + MARGIN);
+  const float hy = std::min(float(vp[1] + vp[3]), std::ceil(y1) + MARGIN);
+  if (!(hx > lx) || !(hy > ly)) return Box{vp[0], vp[1], 0, 0};
+  return Box{GLint(lx), GLint(ly), GLint(hx - lx), GLint(hy - ly)};
 }
 
 const Image* image_of(int32_t handle) {
@@ -148,6 +194,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
   }
 
   std::vector<GLuint> textures;
+  std::vector<Image> made;
   bool ok = SDL_LockSurface(sheet) == 0;
   for (int32_t k = 0; ok && k < total; k++) {
     const int32_t col = k % across, row = k / across;
@@ -157,8 +204,13 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
         SDL_CreateRGBSurfaceWithFormatFrom(first, width, height, 32, sheet->pitch, SDL_PIXELFORMAT_ABGR8888);
     GLuint tex = cell ? sdlk_upload_texture(cell) : 0;
     if (cell) SDL_FreeSurface(cell);
-    if (tex == 0) ok = false;
-    else textures.push_back(tex);
+    if (tex == 0) {
+      ok = false;
+    } else {
+      textures.push_back(tex);
+      made.push_back(Image{tex, width, height});
+      find_ink(made.back(), first, sheet->pitch);
+    }
   }
   if (SDL_MUSTLOCK(sheet)) SDL_UnlockSurface(sheet);
   SDL_FreeSurface(sheet);
@@ -167,7 +219,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
     return -1;
   }
   sdlk_on_end(release_images);
-  for (int32_t k = 0; k < total; k++) handles[k] = KitImage{new_image(textures[k], width, height)};
+  for (int32_t k = 0; k < total; k++) handles[k] = KitImage{new_image(made[size_t(k)])};
   return 0;
 }
 
@@ -205,6 +257,22 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
   };
   glUseProgram(bb.program);
   const glm::mat4 mvp = sdlk_projection() * view;
+  if (transparent) {
+    // The ink's rectangle widened by the two texels linear filtering reaches, as shares of the picture across
+    // (from its left as stored) and down, placed on the billboard.
+    constexpr int32_t REACH = 2;
+    const float ax = float(std::max(0, im->ink_x0 - REACH)) / float(im->w);
+    const float bx = float(std::min(im->w, im->ink_x1 + REACH)) / float(im->w);
+    const float ay = float(std::max(0, im->ink_y0 - REACH)) / float(im->h);
+    const float by = float(std::min(im->h, im->ink_y1 + REACH)) / float(im->h);
+    auto at = [&](float across, float down) {
+      return corner(left + (mirror ? 1.0f - across : across) * w, top - down * h);
+    };
+    const glm::vec3 ink[4] = {at(ax, ay), at(bx, ay), at(bx, by), at(ax, by)};
+    const Box box = ink_box(ink, mvp);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x, box.y, box.w, box.h);
+  }
   glUniformMatrix4fv(bb.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniform1i(bb.cut_alpha, transparent ? 1 : 0);
   const glm::vec3 eye(glm::inverse(view)[3]);
@@ -226,5 +294,6 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
   glBindBuffer(GL_ARRAY_BUFFER, bb.vbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_SCISSOR_TEST);  // the other drawing runs without it
   sdlk_pass_done("billboard");
 }
