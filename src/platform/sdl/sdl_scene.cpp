@@ -11,7 +11,8 @@
 // without edges; a fixed 100 percent is always the full picture.
 //
 // A frame starts with a clear, carried out when the first drawing, read or present comes: a whole-screen rectangle
-// right after it only changes its colour, so the frame is cleared once. While the scale is below 1, the first 3D drawing after the clear goes into the scene
+// right after it only changes its colour, so the frame is cleared once, and a frame whose scaled scene covers it is
+// not cleared at all (the scene target is). While the scale is below 1, the first 3D drawing after the clear goes into the scene
 // target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
 // up into the frame target, and 2D drawing goes on at full resolution. 3D drawing after 2D goes into an overlay of
 // the scene target (transparent where nothing is drawn, depth kept from the scene), laid over the frame at the next
@@ -255,7 +256,9 @@ void sdlk_begin_3d() {
       sc.phase = Phase::Idle;
       return;
     }
-    pay_clear();
+    // The scaled scene will cover the whole frame target (the scale-up writes every pixel, and no 3D drawing of
+    // this frame goes there): its own clear would be wasted.
+    sc.clear_owed = false;
     sc.phase = Phase::Scene;
     sdlk_pass_start(false);
     sdlk_scene_bind();
