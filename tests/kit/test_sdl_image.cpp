@@ -193,6 +193,16 @@ bool write_patch_sheet(const std::string& path) {
   return ok;
 }
 
+// Where the patch images are drawn: turned, mirrored, hung from a corner, partly off the screen, behind the camera.
+struct PatchCase { KitVec3 centre; float cx, cy, size, angle; int mirror; bool seen; };
+const PatchCase PATCH_CASES[] = {
+    {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 0, true},    {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 1, true},
+    {{0.0f, 8.5f, 2.0f}, 0.5f, 0.5f, 7.5f, 0.7f, 0, true},    {{0.0f, 6.0f, -3.0f}, 0.2f, 0.8f, 9.0f, 2.5f, 1, true},
+    {{0.0f, 8.5f, 0.0f}, 0.0f, 1.0f, 7.5f, -1.9f, 0, true},   {{5.0f, 12.0f, 8.0f}, 0.5f, 0.5f, 40.0f, 0.3f, 0, true},
+    {{-12.0f, 9.0f, 4.0f}, 0.5f, 0.5f, 10.0f, 4.0f, 1, true}, {{-18.0f, 8.0f, 2.5f}, 0.5f, 0.5f, 6.0f, 0.2f, 0, true},
+    {{-25.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 30.0f, 0.1f, 0, false},  // behind the camera
+};
+
 // The kit leaves out the pixels that cannot reach a transparent image's ink; turned, mirrored, hung from any point,
 // partly off the screen or reaching behind the camera, the picture is the same as the one of an image whose ink
 // covers it all.
@@ -201,16 +211,8 @@ TEST_F(SdlImage, ATransparentBillboardsInkIsDrawnWholeWhereverItIs) {
   ASSERT_TRUE(write_patch_sheet(path));
   KitImage h[2];
   ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
-  struct Case { KitVec3 centre; float cx, cy, size, angle; int mirror; bool seen; };
-  const Case cases[] = {
-      {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 0, true},    {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 1, true},
-      {{0.0f, 8.5f, 2.0f}, 0.5f, 0.5f, 7.5f, 0.7f, 0, true},    {{0.0f, 6.0f, -3.0f}, 0.2f, 0.8f, 9.0f, 2.5f, 1, true},
-      {{0.0f, 8.5f, 0.0f}, 0.0f, 1.0f, 7.5f, -1.9f, 0, true},   {{5.0f, 12.0f, 8.0f}, 0.5f, 0.5f, 40.0f, 0.3f, 0, true},
-      {{-12.0f, 9.0f, 4.0f}, 0.5f, 0.5f, 10.0f, 4.0f, 1, true}, {{-18.0f, 8.0f, 2.5f}, 0.5f, 0.5f, 6.0f, 0.2f, 0, true},
-      {{-25.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 30.0f, 0.1f, 0, false},  // behind the camera
-  };
   std::vector<uint8_t> want(800 * 600 * 4), got(800 * 600 * 4);
-  for (const Case& c : cases) {
+  for (const PatchCase& c : PATCH_CASES) {
     for (int k = 0; k < 2; k++) {
       kit_clear_screen();
       kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
@@ -225,5 +227,38 @@ TEST_F(SdlImage, ATransparentBillboardsInkIsDrawnWholeWhereverItIs) {
     EXPECT_EQ(differ, 0u) << "angle " << c.angle << " size " << c.size << " mirror " << c.mirror;
     EXPECT_EQ(inked > 100, c.seen) << "angle " << c.angle << " size " << c.size << ": the patch on the screen";
   }
+  for (KitImage v : h) kit_delete_image(v);
+}
+
+// Below the full scene scale, 3D drawn after 2D goes into an overlay laid over the frame; a billboard's overlay is
+// laid only around where it can draw. The picture is the same as with the whole overlay laid (which a 3D line drawn
+// behind the camera asks for, since lines do not say where they draw), at every scale and wherever the picture is.
+TEST_F(SdlImage, ABillboardOverTwoDAtALowerScaleLooksAsWithTheWholeOverlay) {
+  const std::string path = dir + "/patch.png";
+  ASSERT_TRUE(write_patch_sheet(path));
+  KitImage h[2];
+  ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
+  std::vector<uint8_t> boxed(800 * 600 * 4), whole(800 * 600 * 4);
+  for (int percent : {50, 70, 90}) {
+    kit_set_scene_scale(percent);
+    for (const PatchCase& c : PATCH_CASES) {
+      for (int transparent = 0; transparent < 2; transparent++) {
+        for (int k = 0; k < 2; k++) {
+          kit_clear_screen();
+          kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
+          kit_draw_line3d(KitVec3{0.0f, 0.0f, -30.0f}, KitVec3{0.0f, 0.0f, 30.0f}, 0x203040);  // the scene
+          kit_fill_rect(100, 100, 300, 200, 0x80C040);                                         // 2D over it
+          kit_draw_billboard(c.centre, c.cx, c.cy, c.size, c.angle, h[0], transparent, c.mirror);
+          if (k == 1) kit_draw_line3d(KitVec3{-30.0f, 8.5f, -1.0f}, KitVec3{-30.0f, 8.5f, 1.0f}, 0xFF0000);
+          ASSERT_TRUE(sdlk_read_pixels(0, 0, 800, 600, k == 0 ? boxed.data() : whole.data()));
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < boxed.size(); i += 4) differ += std::memcmp(&boxed[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differ, 0u) << "scale " << percent << " angle " << c.angle << " size " << c.size << " transparent "
+                              << transparent;
+      }
+    }
+  }
+  kit_set_scene_scale(100);
   for (KitImage v : h) kit_delete_image(v);
 }

@@ -138,32 +138,34 @@ int32_t new_image(const Image& made) {
   return static_cast<int32_t>(images.size() - 1);
 }
 
-// The pixels of the bound target that a transparent billboard can colour: the screen rectangle around the corners
-// of its ink (`ink`, in the world), widened by two pixels for rounding, or the whole target when a corner lies behind
-// the camera. Every other pixel samples only fully transparent texels and would be left out anyway.
-struct Box {
-  GLint x = 0, y = 0, w = 0, h = 0;  // window coordinates, bottom-up
-};
-Box ink_box(const glm::vec3 (&ink)[4], const glm::mat4& mvp) {
+// The screen rectangle around four points of the world seen through `mvp`, in normalised device coordinates (left,
+// bottom, right, top); false when one lies behind the camera.
+bool screen_box(const glm::vec3 (&points)[4], const glm::mat4& mvp, glm::vec4& box) {
+  box = glm::vec4(1e30f, 1e30f, -1e30f, -1e30f);
+  for (const glm::vec3& point : points) {
+    const glm::vec4 clip = mvp * glm::vec4(point, 1.0f);
+    if (!(clip.w > 1e-3f)) return false;
+    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    box = glm::vec4(std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y));
+  }
+  return true;
+}
+
+// Limits drawing to the pixels of the bound target within `box` (normalised device coordinates), widened by two
+// pixels for rounding.
+void scissor_to(const glm::vec4& box) {
   GLint vp[4] = {0, 0, 0, 0};
   glGetIntegerv(GL_VIEWPORT, vp);
-  const Box whole{vp[0], vp[1], vp[2], vp[3]};
-  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-  for (const glm::vec3& corner : ink) {
-    const glm::vec4 clip = mvp * glm::vec4(corner, 1.0f);
-    if (!(clip.w > 1e-3f)) return whole;
-    const float sx = float(vp[0]) + (clip.x / clip.w * 0.5f + 0.5f) * float(vp[2]);
-    const float sy = float(vp[1]) + (clip.y / clip.w * 0.5f + 0.5f) * float(vp[3]);
-    if (!std::isfinite(sx) || !std::isfinite(sy)) return whole;
-    x0 = std::min(x0, sx), x1 = std::max(x1, sx), y0 = std::min(y0, sy), y1 = std::max(y1, sy);
-  }
   constexpr float MARGIN = 2.0f;  // pixels
-  const float lx = std::max(float(vp[0]), std::floor(x0) - MARGIN);
-  const float ly = std::max(float(vp[1]), std::floor(y0) - MARGIN);
-  const float hx = std::min(float(vp[0] + vp[2]), std::ceil(x1) + MARGIN);
-  const float hy = std::min(float(vp[1] + vp[3]), std::ceil(y1) + MARGIN);
-  if (!(hx > lx) || !(hy > ly)) return Box{vp[0], vp[1], 0, 0};
-  return Box{GLint(lx), GLint(ly), GLint(hx - lx), GLint(hy - ly)};
+  auto at = [](float ndc, GLint from, GLint size) { return float(from) + (ndc * 0.5f + 0.5f) * float(size); };
+  const float lx = std::max(float(vp[0]), std::floor(at(box.x, vp[0], vp[2])) - MARGIN);
+  const float ly = std::max(float(vp[1]), std::floor(at(box.y, vp[1], vp[3])) - MARGIN);
+  const float hx = std::min(float(vp[0] + vp[2]), std::ceil(at(box.z, vp[0], vp[2])) + MARGIN);
+  const float hy = std::min(float(vp[1] + vp[3]), std::ceil(at(box.w, vp[1], vp[3])) + MARGIN);
+  glEnable(GL_SCISSOR_TEST);
+  if (!(hx > lx) || !(hy > ly)) glScissor(vp[0], vp[1], 0, 0);
+  else glScissor(GLint(lx), GLint(ly), GLsizei(hx - lx), GLsizei(hy - ly));
 }
 
 const Image* image_of(int32_t handle) {
@@ -234,8 +236,6 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
                         int32_t transparent, int32_t mirror) {
   const Image* im = image_of(image.id);
   if (im == nullptr || !billboard_ready()) return;
-  sdlk_begin_3d();
-  sdlk_pass_start(true);
   const glm::mat4& view = sdlk_view();
   // The camera's right and up directions in the world: the first two rows of the view's rotation.
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
@@ -255,11 +255,13 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
       tl.x, tl.y, tl.z, u0, 0.0f, tr.x, tr.y, tr.z, u1, 0.0f, br.x, br.y, br.z, u1, 1.0f,
       tl.x, tl.y, tl.z, u0, 0.0f, br.x, br.y, br.z, u1, 1.0f, bl.x, bl.y, bl.z, u0, 1.0f,
   };
-  glUseProgram(bb.program);
   const glm::mat4 mvp = sdlk_projection() * view;
+  // Where it can colour: a transparent picture only where its pixels can sample ink (the ink's rectangle widened by
+  // the two texels linear filtering reaches, as shares of the picture across from its left as stored, and down),
+  // an opaque one all over.
+  glm::vec4 box;
+  bool boxed = false;
   if (transparent) {
-    // The ink's rectangle widened by the two texels linear filtering reaches, as shares of the picture across
-    // (from its left as stored) and down, placed on the billboard.
     constexpr int32_t REACH = 2;
     const float ax = float(std::max(0, im->ink_x0 - REACH)) / float(im->w);
     const float bx = float(std::min(im->w, im->ink_x1 + REACH)) / float(im->w);
@@ -269,10 +271,15 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
       return corner(left + (mirror ? 1.0f - across : across) * w, top - down * h);
     };
     const glm::vec3 ink[4] = {at(ax, ay), at(bx, ay), at(bx, by), at(ax, by)};
-    const Box box = ink_box(ink, mvp);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(box.x, box.y, box.w, box.h);
+    boxed = screen_box(ink, mvp, box);
+  } else {
+    boxed = screen_box({tl, tr, br, bl}, mvp, box);
   }
+  if (boxed) sdlk_begin_3d_within(box);
+  else sdlk_begin_3d();
+  sdlk_pass_start(true);
+  if (transparent && boxed) scissor_to(box);  // every other pixel samples only fully transparent texels
+  glUseProgram(bb.program);
   glUniformMatrix4fv(bb.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniform1i(bb.cut_alpha, transparent ? 1 : 0);
   const glm::vec3 eye(glm::inverse(view)[3]);

@@ -89,6 +89,9 @@ void sdlk_scene_pay_clear();                 // carries out a clear asked for no
 bool sdlk_scene_untouched();  // cleared and nothing drawn since
 void sdlk_begin_2d();
 void sdlk_begin_3d();
+// The same for 3D drawing that knows the screen rectangle it can colour (normalised device coordinates: left, bottom,
+// right, top): the scaled scene's overlay is laid over the frame only where such drawing went.
+void sdlk_begin_3d_within(const glm::vec4& ndc_box);
 void sdlk_scene_finish();
 void sdlk_scene_frame_done(double busy_ms);
 bool sdlk_scene_bound();      // 3D drawing goes into the scene target now
