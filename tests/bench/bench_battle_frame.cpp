@@ -1,11 +1,12 @@
 // One battle frame drawn by the real kit at 800x600 under SDL's offscreen driver (software GL): every HUD element,
 // both notices on both sides, an announcement, a spark and the input history, without boxer models. Two cases:
 // the texts change every frame (timer and time-up shares), and a steady frame where nothing changes.
-// Usage: bench_battle_frame [FONT_FILE] [benchmark options]. Reports wall time, this thread's CPU time and the whole
-// process's CPU per frame (the software renderer works on threads of its own). bench_battle_frame [FONT_FILE]
-// --pixel-hashes prints a hash of the pictures of both cases at scene scales 100 and 50 (side by side with another
-// commit: the same hash, the same pixels) and ends; --frames N draws N frames of each case and prints their process CPU
-// (a fixed count, for a count of instructions from outside, e.g. under callgrind).
+// Usage: bench_battle_frame [FONT_FILE] [benchmark options]; KDZ_BENCH_SCALE=N draws at a fixed scene scale of N
+// percent (default 100). Reports wall time, this thread's CPU time and the whole process's CPU per frame (the
+// software renderer works on threads of its own). bench_battle_frame [FONT_FILE] --pixel-hashes prints a hash of the
+// pictures of both cases at scene scales 100 and 50 (side by side with another commit: the same hash, the same
+// pixels) and ends; --frames N draws N frames of each case and prints their process CPU (a fixed count, for a count
+// of instructions from outside, e.g. under callgrind).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -100,6 +101,7 @@ bool set_up() {
   }
   frame_counter = 30;
   reset_camera_shot();
+  if (const char* scale = std::getenv("KDZ_BENCH_SCALE")) kit_set_scene_scale(std::atoi(scale));
   return true;
 }
 

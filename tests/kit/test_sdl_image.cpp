@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "kit_start.h"
 #include "platform/kit.h"
@@ -168,3 +170,95 @@ TEST_F(SdlImage, DeletedAndUnknownImagesDrawNothing) {
 }
 
 }  // namespace
+
+// Two 200x200 images with the same ink, a patch near the top-right corner with a half-transparent edge; the second also
+// has a texel of the least alpha in each of the other three corners, which no pixel ever shows (too faint to draw)
+// but which spreads its ink over the whole image.
+bool write_patch_sheet(const std::string& path) {
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 400, 200, 32, SDL_PIXELFORMAT_ABGR8888);
+  if (s == nullptr) return false;
+  SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
+  for (int k = 0; k < 2; k++) {
+    SDL_Rect solid{k * 200 + 150, 15, 35, 30}, edge{k * 200 + 185, 15, 5, 30}, dot{k * 200 + 160, 45, 3, 4};
+    SDL_FillRect(s, &solid, SDL_MapRGBA(s->format, 230, 40, 20, 255));
+    SDL_FillRect(s, &edge, SDL_MapRGBA(s->format, 20, 60, 240, 128));
+    SDL_FillRect(s, &dot, SDL_MapRGBA(s->format, 250, 250, 0, 77));
+  }
+  for (auto [x, y] : {std::pair{200, 0}, {200, 199}, {399, 199}}) {
+    SDL_Rect faint{x, y, 1, 1};
+    SDL_FillRect(s, &faint, SDL_MapRGBA(s->format, 0, 0, 0, 1));
+  }
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  SDL_FreeSurface(s);
+  return ok;
+}
+
+// Where the patch images are drawn: turned, mirrored, hung from a corner, partly off the screen, behind the camera.
+struct PatchCase { KitVec3 centre; float cx, cy, size, angle; int mirror; bool seen; };
+const PatchCase PATCH_CASES[] = {
+    {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 0, true},    {{0.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 7.5f, 0.0f, 1, true},
+    {{0.0f, 8.5f, 2.0f}, 0.5f, 0.5f, 7.5f, 0.7f, 0, true},    {{0.0f, 6.0f, -3.0f}, 0.2f, 0.8f, 9.0f, 2.5f, 1, true},
+    {{0.0f, 8.5f, 0.0f}, 0.0f, 1.0f, 7.5f, -1.9f, 0, true},   {{5.0f, 12.0f, 8.0f}, 0.5f, 0.5f, 40.0f, 0.3f, 0, true},
+    {{-12.0f, 9.0f, 4.0f}, 0.5f, 0.5f, 10.0f, 4.0f, 1, true}, {{-18.0f, 8.0f, 2.5f}, 0.5f, 0.5f, 6.0f, 0.2f, 0, true},
+    {{-25.0f, 8.5f, 0.0f}, 0.5f, 0.5f, 30.0f, 0.1f, 0, false},  // behind the camera
+};
+
+// The kit leaves out the pixels that cannot reach a transparent image's ink; turned, mirrored, hung from any point,
+// partly off the screen or reaching behind the camera, the picture is the same as the one of an image whose ink
+// covers it all.
+TEST_F(SdlImage, ATransparentBillboardsInkIsDrawnWholeWhereverItIs) {
+  const std::string path = dir + "/patch.png";
+  ASSERT_TRUE(write_patch_sheet(path));
+  KitImage h[2];
+  ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
+  std::vector<uint8_t> want(800 * 600 * 4), got(800 * 600 * 4);
+  for (const PatchCase& c : PATCH_CASES) {
+    for (int k = 0; k < 2; k++) {
+      kit_clear_screen();
+      kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
+      kit_draw_billboard(c.centre, c.cx, c.cy, c.size, c.angle, h[1 - k], 1, c.mirror);
+      ASSERT_TRUE(sdlk_read_pixels(0, 0, 800, 600, k == 0 ? want.data() : got.data()));
+    }
+    size_t differ = 0, inked = 0;
+    for (size_t i = 0; i < want.size(); i += 4) {
+      differ += std::memcmp(&want[i], &got[i], 4) != 0;
+      inked += want[i] != 255 || want[i + 1] != 255 || want[i + 2] != 255;
+    }
+    EXPECT_EQ(differ, 0u) << "angle " << c.angle << " size " << c.size << " mirror " << c.mirror;
+    EXPECT_EQ(inked > 100, c.seen) << "angle " << c.angle << " size " << c.size << ": the patch on the screen";
+  }
+  for (KitImage v : h) kit_delete_image(v);
+}
+
+// Below the full scene scale, 3D drawn after 2D goes into an overlay laid over the frame; a billboard's overlay is
+// laid only around where it can draw. The picture is the same as with the whole overlay laid (which a 3D line drawn
+// behind the camera asks for, since lines do not say where they draw), at every scale and wherever the picture is.
+TEST_F(SdlImage, ABillboardOverTwoDAtALowerScaleLooksAsWithTheWholeOverlay) {
+  const std::string path = dir + "/patch.png";
+  ASSERT_TRUE(write_patch_sheet(path));
+  KitImage h[2];
+  ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
+  std::vector<uint8_t> boxed(800 * 600 * 4), whole(800 * 600 * 4);
+  for (int percent : {50, 70, 90}) {
+    kit_set_scene_scale(percent);
+    for (const PatchCase& c : PATCH_CASES) {
+      for (int transparent = 0; transparent < 2; transparent++) {
+        for (int k = 0; k < 2; k++) {
+          kit_clear_screen();
+          kit_fill_rect(0, 0, 800, 600, WHITE_PIXEL);
+          kit_draw_line3d(KitVec3{0.0f, 0.0f, -30.0f}, KitVec3{0.0f, 0.0f, 30.0f}, 0x203040);  // the scene
+          kit_fill_rect(100, 100, 300, 200, 0x80C040);                                         // 2D over it
+          kit_draw_billboard(c.centre, c.cx, c.cy, c.size, c.angle, h[0], transparent, c.mirror);
+          if (k == 1) kit_draw_line3d(KitVec3{-30.0f, 8.5f, -1.0f}, KitVec3{-30.0f, 8.5f, 1.0f}, 0xFF0000);
+          ASSERT_TRUE(sdlk_read_pixels(0, 0, 800, 600, k == 0 ? boxed.data() : whole.data()));
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < boxed.size(); i += 4) differ += std::memcmp(&boxed[i], &whole[i], 4) != 0;
+        EXPECT_EQ(differ, 0u) << "scale " << percent << " angle " << c.angle << " size " << c.size << " transparent "
+                              << transparent;
+      }
+    }
+  }
+  kit_set_scene_scale(100);
+  for (KitImage v : h) kit_delete_image(v);
+}

@@ -194,16 +194,7 @@ void kit_fill_rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colo
 void sdlk_draw_clear() {
   if (!sdlk_gl_ready()) return;
   sdlk_draw_lines();
-  sdlk_pass_start(false);
-  sdlk_scene_cleared(glm::vec3(0.0f));
-  sdlk_bind_frame_target();
-  glDisable(GL_SCISSOR_TEST);
-  glDepthMask(GL_TRUE);
-  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-  glClearDepth(1.0);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  sdlk_pass_done("clear");
+  sdlk_scene_cleared(glm::vec3(0.0f));  // carried out by the next drawing, read or present
 }
 
 void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t colour) {
@@ -211,15 +202,9 @@ void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t col
   const glm::ivec2 size = sdlk_frame_size();
   if (sdlk_scene_untouched() && std::min(x1, x2) <= 0 && std::min(y1, y2) <= 0 && std::max(x1, x2) >= size.x &&
       std::max(y1, y2) >= size.y) {
-    // The whole screen right after the clear: the same pixels as clearing to the colour, which costs far less.
-    const glm::vec3 c = sdlk_rgb(colour);
-    sdlk_pass_start(false);
-    sdlk_scene_cleared(c);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(c.r, c.g, c.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
-    sdlk_pass_done("clear");
+    // The whole screen right after the clear: the same pixels as clearing to the colour, which costs far less, and
+    // the clear not carried out yet takes the colour (one clear, not two).
+    sdlk_scene_cleared(sdlk_rgb(colour));
     return;
   }
   sdlk_begin_2d();

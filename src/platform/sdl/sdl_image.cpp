@@ -2,6 +2,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <glm/glm.hpp>
@@ -22,6 +23,9 @@ struct Image {
   GLuint texture = 0;  // 0 for a free slot
   int32_t w = 0;       // pixels
   int32_t h = 0;
+  // The texels with any alpha at all lie in columns ink_x0 to ink_x1 - 1 and rows ink_y0 to ink_y1 - 1 (none:
+  // ink_x0 == ink_x1); a transparent billboard draws only the pixels that can sample them.
+  int32_t ink_x0 = 0, ink_y0 = 0, ink_x1 = 0, ink_y1 = 0;
 };
 std::vector<Image> images;  // a handle is an index into this table
 
@@ -109,15 +113,59 @@ bool billboard_ready() {
   return true;
 }
 
-int32_t new_image(GLuint texture, int32_t w, int32_t h) {
+// The rectangle of an image's texels with alpha above 0 (bytes R, G, B, A; rows `pitch` bytes apart).
+void find_ink(Image& im, const uint8_t* first, int32_t pitch) {
+  im.ink_x0 = im.w, im.ink_y0 = im.h, im.ink_x1 = 0, im.ink_y1 = 0;
+  for (int32_t y = 0; y < im.h; y++) {
+    const uint8_t* row = first + static_cast<size_t>(y) * static_cast<size_t>(pitch);
+    for (int32_t x = 0; x < im.w; x++) {
+      if (row[4 * x + 3] == 0) continue;
+      im.ink_x0 = std::min(im.ink_x0, x), im.ink_x1 = std::max(im.ink_x1, x + 1);
+      im.ink_y0 = std::min(im.ink_y0, y), im.ink_y1 = std::max(im.ink_y1, y + 1);
+    }
+  }
+  if (im.ink_x1 == 0) im.ink_x0 = im.ink_y0 = im.ink_x1 = im.ink_y1 = 0;
+}
+
+int32_t new_image(const Image& made) {
   for (size_t i = 0; i < images.size(); i++) {
     if (images[i].texture == 0) {
-      images[i] = Image{texture, w, h};
+      images[i] = made;
       return static_cast<int32_t>(i);
     }
   }
-  images.push_back(Image{texture, w, h});
+  images.push_back(made);
   return static_cast<int32_t>(images.size() - 1);
+}
+
+// The screen rectangle around four points of the world seen through `mvp`, in normalised device coordinates (left,
+// bottom, right, top); false when one lies behind the camera.
+bool screen_box(const glm::vec3 (&points)[4], const glm::mat4& mvp, glm::vec4& box) {
+  box = glm::vec4(1e30f, 1e30f, -1e30f, -1e30f);
+  for (const glm::vec3& point : points) {
+    const glm::vec4 clip = mvp * glm::vec4(point, 1.0f);
+    if (!(clip.w > 1e-3f)) return false;
+    const float x = clip.x / clip.w, y = clip.y / clip.w;
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    box = glm::vec4(std::min(box.x, x), std::min(box.y, y), std::max(box.z, x), std::max(box.w, y));
+  }
+  return true;
+}
+
+// Limits drawing to the pixels of the bound target within `box` (normalised device coordinates), widened by two
+// pixels for rounding.
+void scissor_to(const glm::vec4& box) {
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  constexpr float MARGIN = 2.0f;  // pixels
+  auto at = [](float ndc, GLint from, GLint size) { return float(from) + (ndc * 0.5f + 0.5f) * float(size); };
+  const float lx = std::max(float(vp[0]), std::floor(at(box.x, vp[0], vp[2])) - MARGIN);
+  const float ly = std::max(float(vp[1]), std::floor(at(box.y, vp[1], vp[3])) - MARGIN);
+  const float hx = std::min(float(vp[0] + vp[2]), std::ceil(at(box.z, vp[0], vp[2])) + MARGIN);
+  const float hy = std::min(float(vp[1] + vp[3]), std::ceil(at(box.w, vp[1], vp[3])) + MARGIN);
+  glEnable(GL_SCISSOR_TEST);
+  if (!(hx > lx) || !(hy > ly)) glScissor(vp[0], vp[1], 0, 0);
+  else glScissor(GLint(lx), GLint(ly), GLsizei(hx - lx), GLsizei(hy - ly));
 }
 
 const Image* image_of(int32_t handle) {
@@ -148,6 +196,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
   }
 
   std::vector<GLuint> textures;
+  std::vector<Image> made;
   bool ok = SDL_LockSurface(sheet) == 0;
   for (int32_t k = 0; ok && k < total; k++) {
     const int32_t col = k % across, row = k / across;
@@ -157,8 +206,13 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
         SDL_CreateRGBSurfaceWithFormatFrom(first, width, height, 32, sheet->pitch, SDL_PIXELFORMAT_ABGR8888);
     GLuint tex = cell ? sdlk_upload_texture(cell) : 0;
     if (cell) SDL_FreeSurface(cell);
-    if (tex == 0) ok = false;
-    else textures.push_back(tex);
+    if (tex == 0) {
+      ok = false;
+    } else {
+      textures.push_back(tex);
+      made.push_back(Image{tex, width, height});
+      find_ink(made.back(), first, sheet->pitch);
+    }
   }
   if (SDL_MUSTLOCK(sheet)) SDL_UnlockSurface(sheet);
   SDL_FreeSurface(sheet);
@@ -167,7 +221,7 @@ int32_t kit_load_divided_image(const char* path, int32_t total, int32_t across, 
     return -1;
   }
   sdlk_on_end(release_images);
-  for (int32_t k = 0; k < total; k++) handles[k] = KitImage{new_image(textures[k], width, height)};
+  for (int32_t k = 0; k < total; k++) handles[k] = KitImage{new_image(made[size_t(k)])};
   return 0;
 }
 
@@ -182,8 +236,6 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
                         int32_t transparent, int32_t mirror) {
   const Image* im = image_of(image.id);
   if (im == nullptr || !billboard_ready()) return;
-  sdlk_begin_3d();
-  sdlk_pass_start(true);
   const glm::mat4& view = sdlk_view();
   // The camera's right and up directions in the world: the first two rows of the view's rotation.
   const glm::vec3 right(view[0][0], view[1][0], view[2][0]);
@@ -203,8 +255,31 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
       tl.x, tl.y, tl.z, u0, 0.0f, tr.x, tr.y, tr.z, u1, 0.0f, br.x, br.y, br.z, u1, 1.0f,
       tl.x, tl.y, tl.z, u0, 0.0f, br.x, br.y, br.z, u1, 1.0f, bl.x, bl.y, bl.z, u0, 1.0f,
   };
-  glUseProgram(bb.program);
   const glm::mat4 mvp = sdlk_projection() * view;
+  // Where it can colour: a transparent picture only where its pixels can sample ink (the ink's rectangle widened by
+  // the two texels linear filtering reaches, as shares of the picture across from its left as stored, and down),
+  // an opaque one all over.
+  glm::vec4 box;
+  bool boxed = false;
+  if (transparent) {
+    constexpr int32_t REACH = 2;
+    const float ax = float(std::max(0, im->ink_x0 - REACH)) / float(im->w);
+    const float bx = float(std::min(im->w, im->ink_x1 + REACH)) / float(im->w);
+    const float ay = float(std::max(0, im->ink_y0 - REACH)) / float(im->h);
+    const float by = float(std::min(im->h, im->ink_y1 + REACH)) / float(im->h);
+    auto at = [&](float across, float down) {
+      return corner(left + (mirror ? 1.0f - across : across) * w, top - down * h);
+    };
+    const glm::vec3 ink[4] = {at(ax, ay), at(bx, ay), at(bx, by), at(ax, by)};
+    boxed = screen_box(ink, mvp, box);
+  } else {
+    boxed = screen_box({tl, tr, br, bl}, mvp, box);
+  }
+  if (boxed) sdlk_begin_3d_within(box);
+  else sdlk_begin_3d();
+  sdlk_pass_start(true);
+  if (transparent && boxed) scissor_to(box);  // every other pixel samples only fully transparent texels
+  glUseProgram(bb.program);
   glUniformMatrix4fv(bb.mvp, 1, GL_FALSE, glm::value_ptr(mvp));
   glUniform1i(bb.cut_alpha, transparent ? 1 : 0);
   const glm::vec3 eye(glm::inverse(view)[3]);
@@ -226,5 +301,6 @@ void kit_draw_billboard(KitVec3 centre, float cx, float cy, float size, float an
   glBindBuffer(GL_ARRAY_BUFFER, bb.vbo);
   glBufferData(GL_ARRAY_BUFFER, sizeof quad, quad, GL_STREAM_DRAW);
   glDrawArrays(GL_TRIANGLES, 0, 6);
+  glDisable(GL_SCISSOR_TEST);  // the other drawing runs without it
   sdlk_pass_done("billboard");
 }

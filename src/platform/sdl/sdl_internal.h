@@ -89,10 +89,14 @@ void sdlk_draw_lines();
 // sdlk_begin_2d and every 3D drawing sdlk_begin_3d before it draws (either may bind another target);
 // sdlk_scene_finish brings the scene into the frame target before a read or present; kit_present reports the
 // frame's busy time (wall milliseconds not spent in the kit's waits) through sdlk_scene_frame_done.
-void sdlk_scene_cleared(glm::vec3 colour);
+void sdlk_scene_cleared(glm::vec3 colour);  // asks for the frame's clear, carried out at the next drawing or read
+void sdlk_scene_pay_clear();                 // carries out a clear asked for now (before the target changes)
 bool sdlk_scene_untouched();  // cleared and nothing drawn since
 void sdlk_begin_2d();
 void sdlk_begin_3d();
+// The same for 3D drawing that knows the screen rectangle it can colour (normalised device coordinates: left, bottom,
+// right, top): the scaled scene's overlay is laid over the frame only where such drawing went.
+void sdlk_begin_3d_within(const glm::vec4& ndc_box);
 void sdlk_scene_finish();
 void sdlk_scene_frame_done(double busy_ms);
 bool sdlk_scene_bound();      // 3D drawing goes into the scene target now

@@ -10,11 +10,14 @@
 // no lower until frames have been steady for a while. A fixed scale below 100 percent draws at reduced detail and
 // without edges; a fixed 100 percent is always the full picture.
 //
-// A frame starts with a clear. While the scale is below 1, the first 3D drawing after the clear goes into the scene
+// A frame starts with a clear, carried out when the first drawing, read or present comes: a whole-screen rectangle
+// right after it only changes its colour, so the frame is cleared once, and a frame whose scaled scene covers it is
+// not cleared at all (the scene target is). While the scale is below 1, the first 3D drawing after the clear goes into the scene
 // target (its top-left share, the frame's size times the scale); the first 2D drawing after that scales the scene
 // up into the frame target, and 2D drawing goes on at full resolution. 3D drawing after 2D goes into an overlay of
 // the scene target (transparent where nothing is drawn, depth kept from the scene), laid over the frame at the next
-// 2D drawing, read or present; so the layers keep their order. At scale 1 nothing of this happens: every drawing goes
+// 2D drawing, read or present; so the layers keep their order. When every 3D drawing in the overlay said where on
+// the screen it can draw, the overlay is laid only over that rectangle: everywhere else it is fully transparent. At scale 1 nothing of this happens: every drawing goes
 // straight into the frame target, as it always has.
 #include <algorithm>
 #include <cmath>
@@ -51,7 +54,11 @@ struct Scene {
   bool edges = true;            // models are drawn with their edges
   Phase phase = Phase::Idle;
   glm::vec4 clear_colour{0.0f, 0.0f, 0.0f, 1.0f};  // the frame's clear colour
+  bool clear_owed = false;      // the frame target's clear has been asked for and not carried out yet
   bool drew_3d = false;         // this frame has 3D drawing (only such frames move the automatic scale)
+  bool overlay_anywhere = false;  // some 3D drawing in the overlay did not say where it draws
+  glm::vec4 overlay_box{0.0f};  // else the screen rectangle of the overlay's drawing (normalised device
+                                // coordinates: left, bottom, right, top), empty while right <= left
   // the automatic scale's measure
   double busy_average = 0.0;    // busy milliseconds per frame, a running average
   int32_t since_change = 0;     // frames since the scale last changed
@@ -131,10 +138,43 @@ bool scene_ready() {
   return true;
 }
 
+// Carries out the clear asked for (colour and depth) in the frame target.
+void pay_clear() {
+  if (!sc.clear_owed) return;
+  sc.clear_owed = false;
+  sdlk_pass_start(false);
+  sdlk_bind_frame_target();
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glClearColor(sc.clear_colour.r, sc.clear_colour.g, sc.clear_colour.b, sc.clear_colour.a);
+  glClearDepth(1.0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  sdlk_pass_done("clear");
+}
+
 glm::ivec2 scene_pixels() {
   const glm::ivec2 size = sdlk_frame_size();
   return glm::ivec2(std::max(1, int(std::lround(float(size.x) * sc.scale))),
                     std::max(1, int(std::lround(float(size.y) * sc.scale))));
+}
+
+// Limits the overlay's laying over the frame (`size` pixels, the overlay `part` of them) to the frame pixels that can
+// sample what was drawn there: the drawing's rectangle, widened by what rounding and linear filtering reach (a few
+// overlay texels, each 1 / scale frame pixels across). False when nothing was drawn on the screen.
+bool overlay_scissor(glm::ivec2 size, glm::ivec2 part) {
+  const glm::vec4& b = sc.overlay_box;
+  if (!(b.z > b.x) || !(b.w > b.y)) return false;
+  const float scale = std::min(float(part.x) / float(size.x), float(part.y) / float(size.y));
+  const float margin = std::ceil(5.0f / scale) + 2.0f;  // frame pixels
+  const float x0 = std::max(0.0f, std::floor((b.x * 0.5f + 0.5f) * float(size.x)) - margin);
+  const float y0 = std::max(0.0f, std::floor((b.y * 0.5f + 0.5f) * float(size.y)) - margin);
+  const float x1 = std::min(float(size.x), std::ceil((b.z * 0.5f + 0.5f) * float(size.x)) + margin);
+  const float y1 = std::min(float(size.y), std::ceil((b.w * 0.5f + 0.5f) * float(size.y)) + margin);
+  if (!(x1 > x0) || !(y1 > y0)) return false;
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(GLint(x0), GLint(y0), GLsizei(x1 - x0), GLsizei(y1 - y0));
+  return true;
 }
 
 // Scales the scene (or overlay) up into the frame target and goes on at full resolution.
@@ -148,7 +188,7 @@ void resolve() {
   if (was == Phase::Scene) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, sc.fbo);
     glBlitFramebuffer(0, 0, part.x, part.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  } else {
+  } else if (sc.overlay_anywhere || overlay_scissor(size, part)) {
     // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
     glUseProgram(sc.program);
     glUniform1i(sc.texture, 0);
@@ -162,6 +202,7 @@ void resolve() {
     glBindVertexArray(sc.vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+    glDisable(GL_SCISSOR_TEST);
   }
   sdlk_bind_frame_target();
   sdlk_pass_done(was == Phase::Scene ? "scene upscale" : "overlay");
@@ -204,30 +245,60 @@ void sdlk_scene_bind() {
 void sdlk_scene_cleared(glm::vec3 colour) {
   sc.phase = Phase::Cleared;
   sc.clear_colour = glm::vec4(colour, 1.0f);
+  sc.clear_owed = true;
   sc.drew_3d = false;
 }
+
+void sdlk_scene_pay_clear() { pay_clear(); }
 
 bool sdlk_scene_untouched() { return sc.phase == Phase::Cleared; }
 
 void sdlk_begin_2d() {
   sdlk_draw_lines();
-  if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;  // a frame that starts in 2D stays at full resolution
+  if (sc.phase == Phase::Cleared) {  // a frame that starts in 2D stays at full resolution
+    pay_clear();
+    sc.phase = Phase::Idle;
+  }
   else if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
 }
 
-void sdlk_begin_3d() {
+namespace {
+
+// Where the overlay's drawing goes: anywhere, or within `ndc_box` (normalised device coordinates).
+void overlay_drawn(const glm::vec4* ndc_box) {
+  if (sc.phase != Phase::Overlay) return;
+  if (ndc_box == nullptr || !std::isfinite(ndc_box->x) || !std::isfinite(ndc_box->y) || !std::isfinite(ndc_box->z) ||
+      !std::isfinite(ndc_box->w)) {
+    sc.overlay_anywhere = true;
+    return;
+  }
+  glm::vec4& b = sc.overlay_box;
+  const glm::vec4 n = glm::clamp(*ndc_box, glm::vec4(-1.0f), glm::vec4(1.0f));
+  if (!(n.z > n.x) || !(n.w > n.y)) return;  // nothing on the screen
+  if (!(b.z > b.x) || !(b.w > b.y)) b = n;
+  else b = glm::vec4(std::min(b.x, n.x), std::min(b.y, n.y), std::max(b.z, n.z), std::max(b.w, n.w));
+}
+
+void begin_3d(const glm::vec4* ndc_box) {
   sdlk_draw_lines();
   sdlk_draw_kept(true);
   sc.drew_3d = true;
   if (sc.scale >= 1.0f) {
-    if (sc.phase == Phase::Cleared) sc.phase = Phase::Idle;
+    if (sc.phase == Phase::Cleared) {
+      pay_clear();
+      sc.phase = Phase::Idle;
+    }
     return;
   }
   if (sc.phase == Phase::Cleared) {
     if (!scene_ready()) {
+      pay_clear();
       sc.phase = Phase::Idle;
       return;
     }
+    // The scaled scene will cover the whole frame target (the scale-up writes every pixel, and no 3D drawing of
+    // this frame goes there): its own clear would be wasted.
+    sc.clear_owed = false;
     sc.phase = Phase::Scene;
     sdlk_pass_start(false);
     sdlk_scene_bind();
@@ -239,6 +310,8 @@ void sdlk_begin_3d() {
     sdlk_pass_done("scene clear");
   } else if (sc.phase == Phase::Resolved) {
     sc.phase = Phase::Overlay;
+    sc.overlay_anywhere = false;
+    sc.overlay_box = glm::vec4(0.0f);
     sdlk_pass_start(false);
     sdlk_scene_bind();
     glDisable(GL_SCISSOR_TEST);
@@ -246,10 +319,17 @@ void sdlk_begin_3d() {
     glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
     sdlk_pass_done("overlay clear");
   }
+  overlay_drawn(ndc_box);
 }
+
+}  // namespace
+
+void sdlk_begin_3d() { begin_3d(nullptr); }
+void sdlk_begin_3d_within(const glm::vec4& ndc_box) { begin_3d(&ndc_box); }
 
 void sdlk_scene_finish() {
   sdlk_draw_lines();
+  pay_clear();
   if (sc.phase == Phase::Scene || sc.phase == Phase::Overlay) resolve();
 }
 

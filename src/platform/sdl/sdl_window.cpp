@@ -199,6 +199,7 @@ void sdlk_bind_frame_target() {
 
 void sdlk_draw_frames_into(GLuint fbo) {
   if (!sdlk_gl_ready() || fbo == w.target_fbo) return;
+  sdlk_scene_pay_clear();  // a clear asked for belongs to the target it was asked in
   w.target_fbo = fbo;
   sdlk_forget_shown();  // the picture there is not the one the frame list last drew
   sdlk_bind_frame_target();
