@@ -157,7 +157,7 @@ bool has_avx2() {
 #endif
 
 // The runs the processor has, widest first: each returns where it stopped, for the next and the plain loop.
-int32_t luma_runs(const uint8_t* rgba, int32_t width, uint8_t* y) {
+int32_t luma_runs([[maybe_unused]] const uint8_t* rgba, [[maybe_unused]] int32_t width, [[maybe_unused]] uint8_t* y) {
   int32_t x = 0;
 #if defined(KDZ_YUV_AVX2)
   if (has_avx2()) x = luma_run_avx2(rgba, width, y);
@@ -168,7 +168,8 @@ int32_t luma_runs(const uint8_t* rgba, int32_t width, uint8_t* y) {
   return x;
 }
 
-int32_t chroma_runs(const uint8_t* top, const uint8_t* bottom, int32_t pairs, uint8_t* u, uint8_t* v) {
+int32_t chroma_runs([[maybe_unused]] const uint8_t* top, [[maybe_unused]] const uint8_t* bottom,
+                    [[maybe_unused]] int32_t pairs, [[maybe_unused]] uint8_t* u, [[maybe_unused]] uint8_t* v) {
   int32_t cx = 0;
 #if defined(KDZ_YUV_AVX2)
   if (has_avx2()) cx = chroma_run_avx2(top, bottom, pairs, u, v);
