@@ -98,10 +98,11 @@ TEST(ToolsVideoYuv, EachPixelHasItsLumaAndEachBlockTheChromaOfItsMeanColour) {
   for (int cy = 0; cy < 2; cy++) EXPECT_EQ(im.v[size_t(cy * 10 + 3)], 0xEE);
 }
 
-// Rows long enough for the runs of pixels done sixteen (luma) and eight (chroma) at a time, with pixels left over
-// after them and an odd column and row: every sample as the standard gives it, the extremes of each channel included.
+// Rows long enough for the runs of pixels done 32 and 16 (luma) and 16 and 8 (chroma) at a time, alone and one after
+// the other (59: 32 + 16 + 11 pixels, 24 + 4 + 1 blocks), with pixels left over after them and an odd column and row:
+// every sample as the standard gives it, the extremes of each channel included.
 TEST(ToolsVideoYuv, LongRowsGiveEverySampleItsValue) {
-  for (const int w : {16, 37, 803}) {
+  for (const int w : {16, 37, 59, 64, 803}) {
     Image im(w, 5);
     uint32_t seed = uint32_t(w);
     auto next = [&seed] {

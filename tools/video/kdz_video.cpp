@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,7 @@ struct VideoRun {
   double seconds = 0.0;       // the whole rendering
   double spent[4] = {};       // seconds drawing, finishing and reading back, mixing, taking pictures to the encoder
   double encoding = 0.0;      // seconds encoding, beside the drawing
+  double encoding_cpu = 0.0;  // the encoding thread's processor time in seconds
 };
 
 constexpr const char* USAGE =
@@ -126,6 +128,13 @@ std::vector<int32_t> rounds_by_frame(const std::vector<uint8_t>& bytes) {
   return rounds;
 }
 
+// The calling thread's processor time so far.
+double thread_cpu_seconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0.0;
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 void progress(long done, long total, double seconds) {
   const int width = 40;
   const int filled = total > 0 ? static_cast<int>(width * done / total) : width;
@@ -151,6 +160,7 @@ struct EncodeQueue {
   bool failed = false;    // encoding failed; `why` says why
   std::string why;
   double seconds = 0.0;   // time spent encoding
+  double cpu = 0.0;       // the encoding thread's processor time, in seconds
   std::thread worker;
 
   void run() {
@@ -163,7 +173,10 @@ struct EncodeQueue {
     for (;;) {
       std::unique_lock<std::mutex> hold(lock);
       changed.wait(hold, [this] { return !frames.empty() || closing; });
-      if (frames.empty()) return;
+      if (frames.empty()) {
+        cpu = thread_cpu_seconds();
+        return;
+      }
       auto frame = std::move(frames.front());
       frames.pop_front();
       hold.unlock();
@@ -451,6 +464,7 @@ int render_video(ReplayChoice& choice, const VideoChoice& v, VideoRun* run) {
   ok = ok ? tool::commit_output(output, why) : (tool::discard_output(output), false);
   run->seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   run->encoding = queue.seconds;
+  run->encoding_cpu = queue.cpu;
   release_replay_file();
   unload_game();
   kit_end();
@@ -477,10 +491,10 @@ int report_video(const VideoChoice& v, const VideoRun& run) {
   const double cpu =
       usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   std::printf("wrote %s: %ld frames, %.3f s, rendered in %.2f s (%.2fx real time; drawing %.2f s, finishing and "
-              "reading back %.2f s, mixing %.2f s, encoding %.2f s beside it, taking pictures to the encoder %.2f s; "
-              "processor time of the run %.2f s)\n",
+              "reading back %.2f s, mixing %.2f s, encoding %.2f s beside it (%.2f s of processor time), taking "
+              "pictures to the encoder %.2f s; processor time of the run %.2f s)\n",
               v.out, kept, kept * 0.016, run.seconds, run.seconds > 0 ? kept * 0.016 / run.seconds : 0.0, run.spent[0],
-              run.spent[1], run.spent[2], run.encoding, run.spent[3], cpu);
+              run.spent[1], run.spent[2], run.encoding, run.encoding_cpu, run.spent[3], cpu);
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) return 3;
   return 0;
 }
