@@ -117,6 +117,37 @@ TEST_F(SdlText, RunsOfTextGiveThePixelsOfStringsDrawnOneByOne) {
   for (const Case& c : cases) expect_same(c.calls, c.what);
 }
 
+// Strings of every font one after another are one draw, however many; anything else drawn between them ends the run.
+TEST_F(SdlText, StringsInARowAreOneDraw) {
+  frame({text(0, 0, 0, "warm the cache")}, 100, false);
+  struct Case {
+    const char* what;
+    std::vector<Call> calls;
+    uint64_t draws;  // text draws the frame takes
+  };
+  std::vector<Call> many;
+  for (int i = 0; i < 60; i++) many.push_back(text(i % 3, (i % 6) * 130, (i / 6) * 55, "HP " + std::to_string(i)));
+  const Case cases[] = {
+      {"sixty strings of three fonts", many, 1},
+      {"a rectangle between two strings", {text(1, 10, 10, "ROUND 1"), fill(0, 0, 5, 5, 0x808080), text(0, 10, 60, "2")}, 2},
+  };
+  for (const Case& c : cases) {
+    frame(c.calls, 100, false);  // every image on the page before the count
+    kit_select_back_buffer();
+    kit_clear_screen();
+    uint8_t one[4];
+    ASSERT_TRUE(sdlk_read_pixels(0, 0, 1, 1, one));
+    const uint64_t before = sdlk_draw_calls();
+    for (const Call& k : c.calls) {
+      if (k.kind == Call::Text) kit_draw_text(k.x, k.y, k.colour, fonts_[size_t(k.font)], k.text.c_str(), k.edge);
+      if (k.kind == Call::Fill) kit_fill_rect(k.x, k.y, k.x2, k.y2, k.colour);
+    }
+    ASSERT_TRUE(sdlk_read_pixels(0, 0, 1, 1, one));
+    EXPECT_EQ(sdlk_draw_calls() - before, c.draws) << c.what;
+    kit_present();
+  }
+}
+
 // One frame of more distinct large strings than the page holds: this frame's own images give their room back while
 // its later strings are placed, and every earlier string still shows its own picture.
 TEST_F(SdlText, AFrameOfMoreTextThanThePageHoldsStillDrawsEveryString) {

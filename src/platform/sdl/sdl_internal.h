@@ -123,3 +123,7 @@ bool sdlk_pass_timing();
 void sdlk_pass_start(bool count_pixels);
 void sdlk_pass_done(const char* kind);  // a string literal
 void sdlk_pass_frame();
+// Draw calls of models' materials and of text runs since the kit started (always counted: one addition each), so a
+// test can see how many draws a frame of them took.
+void sdlk_count_draw();
+uint64_t sdlk_draw_calls();

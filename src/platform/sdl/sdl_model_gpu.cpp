@@ -353,6 +353,7 @@ void sdlk_model_draw(SdlkModel& model) {
     }
     glDrawRangeElements(GL_TRIANGLES, lowest, highest, count, GL_UNSIGNED_INT,
                         reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+    sdlk_count_draw();
   };
 
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.

@@ -431,6 +431,7 @@ void sdlk_draw_text_run() {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(t.run.size() / RUN_FLOATS));
+  sdlk_count_draw();
   t.run.clear();
   sdlk_pass_done("text");
 }
