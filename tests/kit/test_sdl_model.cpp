@@ -277,6 +277,7 @@ TEST_F(SdlModel, MaterialsSharingVerticesKeepTheirOwnColours) {
     uint64_t draws; // the draw calls the model takes
   } cases[] = {
       {"all opaque", tile_colour, false, 69, {207, 48, 227}, 2},
+      {"all opaque, with edges", tile_colour, true, 69, {207, 48, 227}, 3},
       {"material 30 hidden (alpha 0)",
        [](int k) { return k == 30 ? glm::vec4(1, 0, 0, 0) : tile_colour(k); }, false, 30, WHITE, 2},
       {"material 40 translucent over white",

@@ -399,8 +399,9 @@ void sdlk_model_draw(SdlkModel& model) {
         r.texture = g.texture;
         r.sphere = g.sphere;
       }
-      if (run_count > 0 && first == run_first + run_count && i - run_material < size_t(SDLK_MODEL_DRAW_MATERIALS) &&
-          same_run(r, run)) {
+      // A material pass's run holds as many materials as its colour table; edges take no table.
+      const bool room = edge || i - run_material < size_t(SDLK_MODEL_DRAW_MATERIALS);
+      if (run_count > 0 && first == run_first + run_count && room && same_run(r, run)) {
         run_count += count;
         run_end = i + 1;
         run_lowest = std::min(run_lowest, lowest);
