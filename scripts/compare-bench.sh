@@ -24,7 +24,7 @@ trap 'git -C "$root" worktree remove --force "$work/old" >/dev/null 2>&1 || true
 
 git -C "$root" worktree add --detach "$work/old" "$commit" >/dev/null 2>&1
 if [ $own = 0 ]; then
-  cp "$root/tests/bench/$bench.cpp" "$root"/tests/bench/{refined_boxers,standin_model}.{cpp,h} \
+  cp "$root/tests/bench/$bench.cpp" "$root"/tests/bench/{refined_boxers,standin_model}.{cpp,h} "$root/tests/bench/pixel_hash.h" \
     "$root/tests/bench/CMakeLists.txt" \
     "$work/old/tests/bench/"
 fi
