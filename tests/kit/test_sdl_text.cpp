@@ -1,6 +1,7 @@
 // The SDL kit's runs of text: strings drawn one after another (one draw call from a shared atlas page) give the same
 // pixels as each string drawn and finished before the next, through overlaps, rectangles and 3D drawing between
-// them, a full page, strings larger than the page, and thousands of distinct strings.
+// them, a full page, strings larger than the page, very tall strings among small ones, and thousands of distinct
+// strings; the page's packer takes back and joins up the room it gave.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -129,7 +130,9 @@ TEST_F(SdlText, StringsInARowAreOneDraw) {
   for (int i = 0; i < 60; i++) many.push_back(text(i % 3, (i % 6) * 130, (i / 6) * 55, "HP " + std::to_string(i)));
   const Case cases[] = {
       {"sixty strings of three fonts", many, 1},
-      {"a rectangle between two strings", {text(1, 10, 10, "ROUND 1"), fill(0, 0, 5, 5, 0x808080), text(0, 10, 60, "2")}, 2},
+      {"a rectangle between two strings",
+       {text(1, 10, 10, "ROUND 1"), fill(0, 0, 5, 5, 0x808080), text(0, 10, 60, "2")},
+       2},
   };
   for (const Case& c : cases) {
     frame(c.calls, 100, false);  // every image on the page before the count
@@ -160,7 +163,7 @@ TEST_F(SdlText, AFrameOfMoreTextThanThePageHoldsStillDrawsEveryString) {
     calls.push_back(text(3, (i * 37) % 500 - 100, (i * 53) % 520 - 40, s, 0x123400 + uint32_t(i), 0x0000FF));
   }
   expect_same(calls, "120 large strings");
-  EXPECT_EQ(sdlk_text_textures(), held) << "no string here is larger than the page";
+  EXPECT_EQ(sdlk_text_textures(), held) << "no string here is wider than the page or taller than a quarter of it";
 }
 
 // Thousands of distinct strings over many frames keep one page; a string drawn before them looks the same after.

@@ -6,8 +6,9 @@
 // text and outline colours of each call cost nothing.
 //
 // The strings' images share one atlas page (an RG texture; a string taller than a quarter of the page keeps a
-// texture of its own, so a few large ones cannot push the page's many small ones out), and consecutive strings are drawn as one run: their quads gather in one vertex buffer, each with its colours,
-// and the run is drawn in one call when anything else is drawn, read or shown (sdlk_draw_text_run). Quads of one
+// texture of its own, so a few large ones cannot push the page's many small ones out), and consecutive strings are
+// drawn as one run: their quads gather in one vertex buffer, each with its colours, and the run is drawn in one call
+// when anything else is drawn, read or shown (sdlk_draw_text_run). Quads of one
 // call are drawn in their order, so overlapping strings come out as if each were drawn at once. Fragments read their
 // texel by its integer address, so no filtering reaches a neighbour's image. When the page is full, the strings
 // unused longest give their room back.
