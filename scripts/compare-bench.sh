@@ -4,7 +4,8 @@
 #   scripts/compare-bench.sh [--own-source] COMMIT BENCH [RUNS] [-- ARGS...]
 #   e.g. scripts/compare-bench.sh 753d3da bench_model_frame 3 -- --figures-only
 # JOBS=N builds with N jobs (default: every core).
-# The earlier commit gets this tree's source of the program (and the model bench's refined boxers and stand-ins);
+# The earlier commit gets this tree's source of the program (and the model bench's refined boxers and stand-ins, and the
+# picture hash);
 # against a kit from before the scene scale, the program's scale calls become stand-ins that keep the full picture. With
 # --own-source the earlier commit keeps its own source of the program (for a commit from before the calls it makes).
 set -euo pipefail
@@ -25,6 +26,7 @@ trap 'git -C "$root" worktree remove --force "$work/old" >/dev/null 2>&1 || true
 git -C "$root" worktree add --detach "$work/old" "$commit" >/dev/null 2>&1
 if [ $own = 0 ]; then
   cp "$root/tests/bench/$bench.cpp" "$root"/tests/bench/{refined_boxers,standin_model}.{cpp,h} \
+    "$root/tests/bench/pixel_hash.h" \
     "$root/tests/bench/CMakeLists.txt" \
     "$work/old/tests/bench/"
 fi

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "pixel_hash.h"
 #include "sparks_draw.h"
 #include "app/frame_loop.h"
 #include "app/game.h"
@@ -125,7 +126,7 @@ void pixel_hashes() {
   std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
   for (int percent : {100, 50}) {
     kit_set_scene_scale(percent);
-    uint64_t hash = 14695981039346656037ull;
+    benchhash::PixelHash hash;
     for (int64_t i = 0; i < 50; i++) {
       if (i < 40) change_texts(i);
       kit_clear_screen();
@@ -135,10 +136,10 @@ void pixel_hashes() {
         std::printf("pixels: the frame could not be read\n");
         return;
       }
-      for (uint8_t byte : px) hash = (hash ^ byte) * 1099511628211ull;
+      hash.add(px);
       kit_present();
     }
-    std::printf("pixels, battle frame, scene scale %d: hash %016llx\n", percent, (unsigned long long)hash);
+    std::printf("pixels, battle frame, scene scale %d: hash %016llx\n", percent, (unsigned long long)hash.value);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "pixel_hash.h"
 #include "bench_model_data.h"
 #include "refined_boxers.h"
 #ifdef KDZ_BENCH_STANDINS
@@ -208,17 +209,17 @@ void pixel_hashes(const std::string& working_folder, const char* label) {
   std::vector<uint8_t> px(size_t(size.x) * size_t(size.y) * 4);
   for (int percent : {100, 70, 50}) {
     kit_set_scene_scale(percent);
-    uint64_t hash = 14695981039346656037ull;
+    benchhash::PixelHash hash;
     for (int i = 0; i < 200; ++i) {
       battle_frame();
       if (!sdlk_read_pixels(0, 0, size.x, size.y, px.data())) {
         std::printf("pixels, %s: the frame could not be read\n", label);
         break;
       }
-      for (uint8_t byte : px) hash = (hash ^ byte) * 1099511628211ull;
+      hash.add(px);
       kit_present();
     }
-    std::printf("pixels, %s, scene scale %d: hash %016llx\n", label, percent, (unsigned long long)hash);
+    std::printf("pixels, %s, scene scale %d: hash %016llx\n", label, percent, (unsigned long long)hash.value);
   }
   kit_end();
 }
@@ -251,26 +252,30 @@ int main(int argc, char** argv) {
     (void)std::system(("rm -rf '" + folder + "'").c_str());
     return 1;
   };
-  if (std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
-      !benchmodel::write_big_model(folder + "/model", "player_red") ||
-      !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
-      !load(models[1], "player_blue", 1))
+  // Only the model sets drawn are made (the benchmark library's loops pose the generated models).
+  const bool hashes = argc > 1 && std::string(argv[1]) == "--pixel-hashes";
+  const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
+  const bool library = !figures_only && !hashes;
+  if ((library || (!hashes && drawn("generated"))) &&
+      (std::system(("mkdir -p '" + folder + "/model'").c_str()) != 0 ||
+       !benchmodel::write_big_model(folder + "/model", "player_red") ||
+       !benchmodel::write_big_model(folder + "/model", "player_blue") || !load(models[0], "player_red", 0) ||
+       !load(models[1], "player_blue", 1)))
     return failed();
   boxers_folder = folder + "/boxers";
   size_t vertices = 0, triangles = 0;
-  if (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
-      !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles))
+  if (drawn("refined") && (std::system(("mkdir -p '" + boxers_folder + "/model'").c_str()) != 0 ||
+                           !refined::write_boxers(boxers_folder + "/model", &vertices, &triangles)))
     return failed();
-  const bool hashes = argc > 1 && std::string(argv[1]) == "--pixel-hashes";
   const std::string ours = folder + "/ours";
-  if (std::system(("mkdir -p '" + ours + "/model'").c_str()) != 0 || !refined::write_default_boxers(ours + "/model"))
+  if (drawn("ours") && (std::system(("mkdir -p '" + ours + "/model'").c_str()) != 0 ||
+                        !refined::write_default_boxers(ours + "/model")))
     return failed();
   if (hashes) {
     if (drawn("ours")) pixel_hashes(ours, "our boxers");
     if (drawn("refined")) pixel_hashes(boxers_folder, "two refined boxers");
   }
-  const bool figures_only = argc > 1 && std::string(argv[1]) == "--figures-only";
-  if (!figures_only && !hashes) {
+  if (library) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
@@ -283,8 +288,8 @@ int main(int argc, char** argv) {
 #ifdef KDZ_BENCH_STANDINS  // not in a tree without the physics corpus
   const std::string standins_folder = folder + "/standins";
   standin::Counts c;
-  if (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
-      !standin::write_models(standins_folder + "/model", &c))
+  if (drawn("standins") && (std::system(("mkdir -p '" + standins_folder + "/model'").c_str()) != 0 ||
+                            !standin::write_models(standins_folder + "/model", &c)))
     return failed();
   std::snprintf(label, sizeof label,
                 "two stand-ins (%zu vertices, %zu triangles, %zu materials, %zu textures, %zu bones, %zu bodies, "

@@ -221,8 +221,9 @@ TEST_F(SdlModel, EdgesAreLeftOutBelowTheFullResolution) {
 }
 
 // A wall of 70 squares, 10 across and 7 down, facing -Z, each square a material of its own colour and every square
-// sharing its corners with its neighbours; `colour` gives material k's diffuse colour.
-PmxModel tile_wall(glm::vec4 (*colour)(int)) {
+// sharing its corners with its neighbours; `colour` gives material k's diffuse colour; `edges`: every material asks
+// for an edge, all alike (the wall faces the camera, so its edges, back faces, are never seen).
+PmxModel tile_wall(glm::vec4 (*colour)(int), bool edges = false) {
   constexpr int ACROSS = 10, DOWN = 7;
   PmxModel m;
   m.encoding = 1;
@@ -243,6 +244,7 @@ PmxModel tile_wall(glm::vec4 (*colour)(int)) {
     mat.name = "tile" + std::to_string(k);
     mat.diffuse = colour(k);
     mat.index_count = 6;
+    if (edges) mat.flags |= PmxDrawEdge;
     m.materials.push_back(mat);
   }
   PmxBone root;
@@ -263,27 +265,33 @@ glm::ivec2 tile_centre(int k) {
 
 // Materials of one kind next to each other are drawn together; each square must keep its own colour wherever its
 // material falls among them (past the 64 colours one draw takes, after a hidden or a translucent material), though
-// its corners belong to up to four materials.
+// its corners belong to up to four materials. And they are drawn in as few draws as that allows: one per 64
+// materials, a hidden one left out, a translucent one a draw of its own, the alike edges of them all one draw.
 TEST_F(SdlModel, MaterialsSharingVerticesKeepTheirOwnColours) {
   struct {
     const char* what;
     glm::vec4 (*colour)(int);
-    int tile;      // the square looked at besides every opaque one
-    Rgb expected;  // its colour
+    bool edges;
+    int tile;       // the square looked at besides every opaque one
+    Rgb expected;   // its colour
+    uint64_t draws; // the draw calls the model takes
   } cases[] = {
-      {"all opaque", tile_colour, 69, {207, 48, 227}},
+      {"all opaque", tile_colour, false, 69, {207, 48, 227}, 2},
+      {"all opaque, with edges", tile_colour, true, 69, {207, 48, 227}, 3},
       {"material 30 hidden (alpha 0)",
-       [](int k) { return k == 30 ? glm::vec4(1, 0, 0, 0) : tile_colour(k); }, 30, WHITE},
+       [](int k) { return k == 30 ? glm::vec4(1, 0, 0, 0) : tile_colour(k); }, false, 30, WHITE, 2},
       {"material 40 translucent over white",
-       [](int k) { return k == 40 ? glm::vec4(0, 0, 0, 0.5f) : tile_colour(k); }, 40, {128, 128, 128}},
+       [](int k) { return k == 40 ? glm::vec4(0, 0, 0, 0.5f) : tile_colour(k); }, false, 40, {128, 128, 128}, 3},
   };
   int n = 0;
   for (const auto& c : cases) {
-    const KitModel model = load("wall" + std::to_string(n++) + ".pmx", tile_wall(c.colour));
+    const KitModel model = load("wall" + std::to_string(n++) + ".pmx", tile_wall(c.colour, c.edges));
     ASSERT_GE(model.id, 0) << c.what;
     begin({0, 2, -20}, {0, 2, 0});
     kit_set_model_position(model, {0, 0, 4.25f});
+    const uint64_t before = sdlk_draw_calls();
     kit_draw_model(model);
+    EXPECT_EQ(sdlk_draw_calls() - before, c.draws) << c.what;
     save_shot("wall" + std::to_string(n), sdlk_read_pixels);
     const auto tile_pixel = [](int k) { return pixel(tile_centre(k).x, tile_centre(k).y); };
     EXPECT_PRED3(near_within, tile_pixel(c.tile), c.expected, 1) << c.what << ": " << tile_pixel(c.tile);

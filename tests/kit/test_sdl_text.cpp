@@ -1,6 +1,7 @@
 // The SDL kit's runs of text: strings drawn one after another (one draw call from a shared atlas page) give the same
 // pixels as each string drawn and finished before the next, through overlaps, rectangles and 3D drawing between
-// them, a full page, strings larger than the page, and thousands of distinct strings.
+// them, a full page, strings larger than the page, very tall strings among small ones, and thousands of distinct
+// strings; the page's packer takes back and joins up the room it gave.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -117,6 +118,39 @@ TEST_F(SdlText, RunsOfTextGiveThePixelsOfStringsDrawnOneByOne) {
   for (const Case& c : cases) expect_same(c.calls, c.what);
 }
 
+// Strings of every font one after another are one draw, however many; anything else drawn between them ends the run.
+TEST_F(SdlText, StringsInARowAreOneDraw) {
+  frame({text(0, 0, 0, "warm the cache")}, 100, false);
+  struct Case {
+    const char* what;
+    std::vector<Call> calls;
+    uint64_t draws;  // text draws the frame takes
+  };
+  std::vector<Call> many;
+  for (int i = 0; i < 60; i++) many.push_back(text(i % 3, (i % 6) * 130, (i / 6) * 55, "HP " + std::to_string(i)));
+  const Case cases[] = {
+      {"sixty strings of three fonts", many, 1},
+      {"a rectangle between two strings",
+       {text(1, 10, 10, "ROUND 1"), fill(0, 0, 5, 5, 0x808080), text(0, 10, 60, "2")},
+       2},
+  };
+  for (const Case& c : cases) {
+    frame(c.calls, 100, false);  // every image on the page before the count
+    kit_select_back_buffer();
+    kit_clear_screen();
+    uint8_t one[4];
+    ASSERT_TRUE(sdlk_read_pixels(0, 0, 1, 1, one));
+    const uint64_t before = sdlk_draw_calls();
+    for (const Call& k : c.calls) {
+      if (k.kind == Call::Text) kit_draw_text(k.x, k.y, k.colour, fonts_[size_t(k.font)], k.text.c_str(), k.edge);
+      if (k.kind == Call::Fill) kit_fill_rect(k.x, k.y, k.x2, k.y2, k.colour);
+    }
+    ASSERT_TRUE(sdlk_read_pixels(0, 0, 1, 1, one));
+    EXPECT_EQ(sdlk_draw_calls() - before, c.draws) << c.what;
+    kit_present();
+  }
+}
+
 // One frame of more distinct large strings than the page holds: this frame's own images give their room back while
 // its later strings are placed, and every earlier string still shows its own picture.
 TEST_F(SdlText, AFrameOfMoreTextThanThePageHoldsStillDrawsEveryString) {
@@ -129,7 +163,7 @@ TEST_F(SdlText, AFrameOfMoreTextThanThePageHoldsStillDrawsEveryString) {
     calls.push_back(text(3, (i * 37) % 500 - 100, (i * 53) % 520 - 40, s, 0x123400 + uint32_t(i), 0x0000FF));
   }
   expect_same(calls, "120 large strings");
-  EXPECT_EQ(sdlk_text_textures(), held) << "no string here is larger than the page";
+  EXPECT_EQ(sdlk_text_textures(), held) << "no string here is wider than the page or taller than a quarter of it";
 }
 
 // Thousands of distinct strings over many frames keep one page; a string drawn before them looks the same after.
@@ -187,6 +221,72 @@ TEST(AtlasPacker, PlacesWithoutOverlapAndTakesRoomBack) {
     ASSERT_TRUE(packer.place(256, 256, &whole));
     packer.release(whole);
   }
+}
+
+// Shelves that empty in the middle of the page join their free neighbours, and a band of them takes a rectangle as
+// high as the band; the shelves of rectangles still held (above and below it) are found again when those come back.
+TEST(AtlasPacker, EmptiedShelvesInTheMiddleJoinUp) {
+  AtlasPacker packer(256, 1);
+  std::vector<AtlasSpot> rows[16];  // 16 shelves of 15 + 1 rows, four rectangles each
+  for (auto& row : rows)
+    for (int i = 0; i < 4; i++) {
+      AtlasSpot spot;
+      ASSERT_TRUE(packer.place(60, 15, &spot));
+      row.push_back(spot);
+    }
+  AtlasSpot none;
+  ASSERT_FALSE(packer.place(60, 15, &none)) << "the page is full";
+  struct Case {
+    const char* what;
+    int first, last;  // the shelves emptied, in this order of rectangles: every other one, then the rest
+    int h;            // then a rectangle this high fits
+  };
+  const Case cases[] = {{"two shelves in the middle", 5, 6, 31}, {"three shelves from the top", 0, 2, 47},
+                        {"the whole middle", 3, 12, 159}};
+  for (const Case& c : cases) {
+    for (int pass = 0; pass < 2; pass++)
+      for (int r = c.first; r <= c.last; r++)
+        for (size_t i = size_t(pass); i < 4; i += 2) packer.release(rows[r][i]);
+    AtlasSpot tall;
+    ASSERT_TRUE(packer.place(200, c.h, &tall)) << c.what;
+    EXPECT_EQ(tall.y, c.first * 16) << c.what;
+    EXPECT_FALSE(packer.place(200, 2, &none)) << c.what << ": nothing else is free";
+    packer.release(tall);
+    for (int r = c.first; r <= c.last; r++)
+      for (AtlasSpot& s : rows[r]) ASSERT_TRUE(packer.place(60, 15, &s)) << c.what << ": shelf " << r << " again";
+  }
+  for (auto& row : rows)
+    for (const AtlasSpot& s : row) packer.release(s);
+  EXPECT_EQ(packer.used_height(), 0) << "every shelf found again and given back";
+}
+
+// A frame of small strings and a few very tall ones, drawn again and again: from the second frame on nothing is
+// rendered again: the tall ones push neither the small ones out nor each other.
+TEST_F(SdlText, TallStringsLeaveTheSmallOnesCached) {
+  std::vector<KitFont> tall;
+  for (auto [size, outline] : {std::pair{512, 32}, {500, 16}, {300, 0}}) {
+    tall.push_back(kit_create_font("DotGothic16", size, 1, outline));
+    ASSERT_GE(tall.back().id, 0);
+  }
+  std::vector<std::string> small;
+  for (int i = 0; i < 150; i++) small.push_back("HP " + std::to_string(i));
+  uint64_t renders[3] = {};
+  for (int f = 0; f < 3; f++) {
+    const uint64_t before = sdlk_text_renders();
+    kit_select_back_buffer();
+    kit_clear_screen();
+    kit_fill_rect(0, 0, 1, 1, uint32_t(f));  // not the frame before, so it is drawn again
+    for (size_t i = 0; i < small.size(); i++) {
+      kit_draw_text(int(i % 8) * 100, int(i / 8) * 30, 0x123456, fonts_[i % 3], small[i].c_str(), 0xFF0000);
+      if (i % 50 == 49) kit_draw_text(0, 0, 0x123456, tall[i / 50], "Kg|", 0x0000FF);
+    }
+    kit_present();
+    renders[f] = sdlk_text_renders() - before;
+
+  }
+  EXPECT_EQ(renders[0], small.size() + 3);
+  EXPECT_EQ(renders[1], 0u);
+  EXPECT_EQ(renders[2], 0u);
 }
 
 // A kit ended and started again (a new GL context) draws text afresh: the old page and images are gone with the old

@@ -76,9 +76,11 @@ void sdlk_draw_fill(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t col
 void sdlk_draw_text(int32_t font, int32_t x, int32_t y, uint32_t colour, const char* text, uint32_t edge);
 // Text is kept as a run of strings while it comes one string after another (sdl_text.cpp) and drawn in one call by
 // sdlk_draw_text_run, which sdlk_draw_lines calls first (so whatever draws the line batch draws the run before it)
-// and the frame list after drawing its calls. sdlk_text_textures: the textures text holds now (for tests).
+// and the frame list after drawing its calls. sdlk_text_textures: the textures text holds now; sdlk_text_renders: the
+// strings rendered into images since the kit started (both for tests).
 void sdlk_draw_text_run();
 int32_t sdlk_text_textures();
+uint64_t sdlk_text_renders();
 
 // 3D lines are kept in a batch while they come one after another (sdl_draw.cpp); sdlk_draw_lines draws it. The
 // beginnings of 2D and 3D drawing, clears (kit_clear_screen's too) and sdlk_scene_finish (before every read and
@@ -121,3 +123,7 @@ bool sdlk_pass_timing();
 void sdlk_pass_start(bool count_pixels);
 void sdlk_pass_done(const char* kind);  // a string literal
 void sdlk_pass_frame();
+// Draw calls of models' materials and of text runs since the kit started (always counted: one addition each), so a
+// test can see how many draws a frame of them took.
+void sdlk_count_draw();
+uint64_t sdlk_draw_calls();

@@ -91,51 +91,53 @@ void float_attribute(GLuint location, GLint size, size_t offset) {
 }
 
 // Skins the pose once and puts the skinned positions and normals (and morphed texture coordinates) into the
-// vertex buffers; both passes draw from them.
+// vertex buffers; both passes draw from them. The model's own vertices go as they are, the copies after them.
 void upload_skinned(SdlkModel& model) {
   if (!model.skin_dirty) return;
   sdlk_skin_model(model);
   const std::vector<uint32_t>& source = model.gl_source;
-  const bool copies = !source.empty();
-  const size_t n = copies ? source.size() : model.mesh.position.size();
-  const GLsizeiptr half = GLsizeiptr(n * sizeof(glm::vec3));
+  const size_t n = model.mesh.position.size(), copies = source.size();
+  const GLsizeiptr own = GLsizeiptr(n * sizeof(glm::vec3)), half = GLsizeiptr((n + copies) * sizeof(glm::vec3));
   const glm::vec3 *position = model.skinned_position.data(), *normal = model.skinned_normal.data();
-  if (copies) {  // into GL vertex order
-    model.gl_staging.resize(2 * n);
-    for (size_t i = 0; i < n; ++i) {
-      model.gl_staging[i] = position[source[i]];
-      model.gl_staging[n + i] = normal[source[i]];
-    }
-    position = model.gl_staging.data();
-    normal = position + n;
-  }
   // Into the same storage every frame: fresh storage would cost the software renderer new pages each time.
   glBindBuffer(GL_ARRAY_BUFFER, model.dynamic_vbo);
-  glBufferSubData(GL_ARRAY_BUFFER, 0, half, position);
-  glBufferSubData(GL_ARRAY_BUFFER, half, half, normal);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, own, position);
+  glBufferSubData(GL_ARRAY_BUFFER, half, own, normal);
+  if (copies > 0) {
+    model.gl_staging.resize(2 * copies);
+    for (size_t i = 0; i < copies; ++i) {
+      model.gl_staging[i] = position[source[i]];
+      model.gl_staging[copies + i] = normal[source[i]];
+    }
+    const GLsizeiptr tail = GLsizeiptr(copies * sizeof(glm::vec3));
+    glBufferSubData(GL_ARRAY_BUFFER, own, tail, model.gl_staging.data());
+    glBufferSubData(GL_ARRAY_BUFFER, half + own, tail, model.gl_staging.data() + copies);
+  }
   const bool morphed = model.pose.vertex_morphs_active;
   if (morphed || model.morphed_last) {
     const glm::vec2* uv = morphed ? model.morph_uv.data() : model.mesh.uv.data();
-    if (copies) {
-      model.gl_uv_staging.resize(n);
-      for (size_t i = 0; i < n; ++i) model.gl_uv_staging[i] = uv[source[i]];
-      uv = model.gl_uv_staging.data();
-    }
     glBindBuffer(GL_ARRAY_BUFFER, model.uv_vbo);
     glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(n * sizeof(glm::vec2)), uv);
+    if (copies > 0) {
+      model.gl_uv_staging.resize(copies);
+      for (size_t i = 0; i < copies; ++i) model.gl_uv_staging[i] = uv[source[i]];
+      glBufferSubData(GL_ARRAY_BUFFER, GLsizeiptr(n * sizeof(glm::vec2)), GLsizeiptr(copies * sizeof(glm::vec2)),
+                      model.gl_uv_staging.data());
+    }
   }
   model.morphed_last = morphed;
   model.skin_dirty = false;
 }
 
-// Gives every vertex the material that uses it (`material_of`, by GL vertex). When some model vertex is used by more
-// than one material, the materials' index runs (the file's and the reduced ones) are put onto GL vertices of which
-// each belongs to one material, a copy of the model vertex for each material that uses it (model.gl_source);
-// otherwise the GL vertices are the model's own and gl_source stays empty.
+// Gives every vertex the material that uses it (`material_of`, by GL vertex). GL vertex i is model vertex i, for the
+// first material that uses it; each further material that uses it gets a copy after the model's vertices
+// (model.gl_source holds which vertex each copy is), and its index runs (the file's and the reduced ones) are put
+// onto the copies.
 void gl_vertices(SdlkModel& model, std::vector<uint32_t>& indices, std::vector<float>& material_of) {
   const size_t n = model.mesh.position.size();
-  std::vector<int64_t> owner(n, -1);  // the material that last used the model vertex
-  std::vector<uint32_t> copy_of(n);    // and its GL vertex for that material
+  std::vector<int64_t> first(n, -1);  // the first material that uses the model vertex
+  std::vector<int64_t> owner(n, -1);  // the material that last had a copy of it
+  std::vector<uint32_t> copy_of(n);   // and that copy's GL vertex
   model.gl_source.clear();
   // Each material's runs: the file's, and the reduced one where it is a run of its own.
   const auto each_index = [&model, &indices](auto visit) {
@@ -146,24 +148,22 @@ void gl_vertices(SdlkModel& model, std::vector<uint32_t>& indices, std::vector<f
         for (int32_t k = g.reduced_first; k < g.reduced_first + g.reduced_count; ++k) visit(m, indices[size_t(k)]);
     }
   };
-  bool shared = false;
   material_of.assign(n, 0.0f);
+  // A material's runs come one after the other, so a vertex's copy for it is made at its first use there.
   each_index([&](size_t m, uint32_t& index) {
-    if (owner[index] >= 0 && owner[index] != int64_t(m)) shared = true;
-    owner[index] = int64_t(m);
-    material_of[index] = float(m);
-  });
-  if (!shared) return;
-  owner.assign(n, -1);
-  material_of.clear();
-  each_index([&](size_t m, uint32_t& index) {
-    if (owner[index] != int64_t(m)) {
-      owner[index] = int64_t(m);
-      copy_of[index] = uint32_t(model.gl_source.size());
-      model.gl_source.push_back(index);
+    const uint32_t v = index;
+    if (first[v] < 0) {
+      first[v] = int64_t(m);
+      material_of[v] = float(m);
+    }
+    if (first[v] == int64_t(m)) return;
+    if (owner[v] != int64_t(m)) {
+      owner[v] = int64_t(m);
+      copy_of[v] = uint32_t(n + model.gl_source.size());
+      model.gl_source.push_back(v);
       material_of.push_back(float(m));
     }
-    index = copy_of[index];
+    index = copy_of[v];
   });
 }
 
@@ -252,8 +252,8 @@ bool sdlk_model_upload(SdlkModel& model) {
     span(g.first, g.count, g.lowest, g.highest);
     span(g.reduced_first, g.reduced_count, g.reduced_lowest, g.reduced_highest);
   }
-  const size_t gl_n = model.gl_source.empty() ? n : model.gl_source.size();
-  const auto source = [&model](size_t i) { return model.gl_source.empty() ? i : size_t(model.gl_source[i]); };
+  const size_t gl_n = n + model.gl_source.size();
+  const auto source = [&model, n](size_t i) { return i < n ? i : size_t(model.gl_source[i - n]); };
 
   glGenVertexArrays(1, &model.vao);
   glGenBuffers(1, &model.static_vbo);
@@ -353,6 +353,7 @@ void sdlk_model_draw(SdlkModel& model) {
     }
     glDrawRangeElements(GL_TRIANGLES, lowest, highest, count, GL_UNSIGNED_INT,
                         reinterpret_cast<const void*>(size_t(first) * sizeof(uint32_t)));
+    sdlk_count_draw();
   };
 
   // The materials in their order, then the edges of those that ask: back faces pushed outwards along their normals.
@@ -398,8 +399,9 @@ void sdlk_model_draw(SdlkModel& model) {
         r.texture = g.texture;
         r.sphere = g.sphere;
       }
-      if (run_count > 0 && first == run_first + run_count && i - run_material < size_t(SDLK_MODEL_DRAW_MATERIALS) &&
-          same_run(r, run)) {
+      // A material pass's run holds as many materials as its colour table; edges take no table.
+      const bool room = edge || i - run_material < size_t(SDLK_MODEL_DRAW_MATERIALS);
+      if (run_count > 0 && first == run_first + run_count && room && same_run(r, run)) {
         run_count += count;
         run_end = i + 1;
         run_lowest = std::min(run_lowest, lowest);

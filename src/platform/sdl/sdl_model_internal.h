@@ -63,9 +63,9 @@ struct SdlkModel {
   // The GL vertices: one copy of a model vertex for each material that uses it, so each copy carries its material's
   // number and the material pass takes its colour from a table by that number. Empty: the GL vertices are the
   // model's own (no vertex is shared between materials).
-  std::vector<uint32_t> gl_source;      // per GL vertex, the model vertex it copies
-  std::vector<glm::vec3> gl_staging;    // the skinned positions then normals in GL vertex order, for their upload
-  std::vector<glm::vec2> gl_uv_staging; // the morphed texture coordinates in GL vertex order
+  std::vector<uint32_t> gl_source;      // per GL vertex past the model's own, the model vertex it copies
+  std::vector<glm::vec3> gl_staging;    // those copies' skinned positions then normals, for their upload
+  std::vector<glm::vec2> gl_uv_staging; // those copies' morphed texture coordinates
   std::vector<GLuint> textures;         // per texture of the file, 0 when missing (shared between models)
   std::vector<SdlkGpuMaterial> materials;
   std::vector<glm::vec3> morph_position; // scratch for vertex morphs

@@ -32,6 +32,7 @@ struct PassTimes {
   int64_t frames = 0;          // frames presented while on
 };
 PassTimes pt;
+uint64_t draw_calls = 0;  // sdlk_count_draw's count
 
 Kind& kind_of(const char* name) {
   for (int i = 0; i < pt.used; i++)
@@ -97,3 +98,7 @@ void sdlk_pass_done(const char* kind) {
 void sdlk_pass_frame() {
   if (sdlk_pass_timing()) pt.frames++;
 }
+
+void sdlk_count_draw() { draw_calls++; }
+
+uint64_t sdlk_draw_calls() { return draw_calls; }

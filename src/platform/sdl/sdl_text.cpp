@@ -5,9 +5,10 @@
 // rendered once into a two-channel image (red: glyph, green: outline) and drawn from the cache afterwards, so the
 // text and outline colours of each call cost nothing.
 //
-// The strings' images share one atlas page (an RG texture; a string larger than the page keeps a texture of its
-// own), and consecutive strings are drawn as one run: their quads gather in one vertex buffer, each with its colours,
-// and the run is drawn in one call when anything else is drawn, read or shown (sdlk_draw_text_run). Quads of one
+// The strings' images share one atlas page (an RG texture; a string taller than a quarter of the page keeps a
+// texture of its own, so a few large ones cannot push the page's many small ones out), and consecutive strings are
+// drawn as one run: their quads gather in one vertex buffer, each with its colours, and the run is drawn in one call
+// when anything else is drawn, read or shown (sdlk_draw_text_run). Quads of one
 // call are drawn in their order, so overlapping strings come out as if each were drawn at once. Fragments read their
 // texel by its integer address, so no filtering reaches a neighbour's image. When the page is full, the strings
 // unused longest give their room back.
@@ -48,6 +49,7 @@ constexpr size_t CACHE_LIMIT = 512;       // strings kept per font before the un
 constexpr int64_t CACHE_KEEP_FRAMES = 120;
 constexpr int32_t PAGE_SIDE = 1024;  // the atlas page, RG8: 2 MB
 constexpr int32_t PAGE_GAP = 1;      // texels left between images on the page
+constexpr int32_t PAGE_TALLEST = PAGE_SIDE / 4;  // taller images keep a texture of their own
 constexpr size_t RUN_FLOATS = 10;    // a run's vertex: position, texel, text colour, outline colour
 constexpr size_t RUN_LIMIT = 4096;   // strings a run holds before it is drawn
 
@@ -61,7 +63,7 @@ struct PrivateFont {
 // empty rows and columns around it were discarded pixel by pixel, and a software renderer pays for every one.
 struct CachedText {
   GLuint texture = 0;  // the page's or its own; 0: nothing to draw (empty text, nothing inked, or a failed render)
-  bool own = false;    // `texture` is the string's own (too large for the page)
+  bool own = false;    // `texture` is the string's own (too tall for the page)
   AtlasSpot spot;      // its image's place in `texture` (the whole texture when its own)
   int32_t left = 0;    // the image's place in the whole rendering, whose top-left is the text's position
   int32_t top = 0;
@@ -89,6 +91,7 @@ struct Text {
   AtlasPacker packer{PAGE_SIDE, PAGE_GAP};  // the page's room
   std::vector<float> run;                   // the run's vertices, RUN_FLOATS each, six a string
   GLuint run_texture = 0;                   // the texture the run's quads read
+  uint64_t renders = 0;                     // strings rendered so far
 };
 Text t;
 
@@ -306,6 +309,7 @@ void upload(GLuint texture, int32_t x, int32_t y, const std::vector<uint8_t>& rg
 CachedText render(Font& font, const std::string& text) {
   CachedText c;
   if (text.empty()) return c;
+  t.renders++;
   const SDL_Color white = {255, 255, 255, 255};
   SDL_Surface* g = TTF_RenderUTF8_Solid(font.glyphs, text.c_str(), white);
   SDL_Surface* e = font.outline ? TTF_RenderUTF8_Solid(font.outline, text.c_str(), white) : nullptr;
@@ -319,10 +323,10 @@ CachedText render(Font& font, const std::string& text) {
       mark(rg, width, g, n, n, 0);
       const Inked ink = inked(rg, width, height);
       const int32_t w = ink.right - ink.left, h = ink.bottom - ink.top;
-      if (w > 0 && page_room(w, h, &c.spot)) {
+      if (w > 0 && h <= PAGE_TALLEST && page_room(w, h, &c.spot)) {
         c.texture = t.page;
         upload(t.page, c.spot.x, c.spot.y, rg, width, ink);
-      } else if (w > 0) {  // larger than the page: a texture of its own
+      } else if (w > 0) {  // too tall for the page (or no room on it): a texture of its own
         c.own = true;
         c.spot.w = w;
         c.spot.h = h;
@@ -428,6 +432,7 @@ void sdlk_draw_text_run() {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDrawArrays(GL_TRIANGLES, 0, GLsizei(t.run.size() / RUN_FLOATS));
+  sdlk_count_draw();
   t.run.clear();
   sdlk_pass_done("text");
 }
@@ -439,6 +444,8 @@ int32_t sdlk_text_textures() {
   });
   return n;
 }
+
+uint64_t sdlk_text_renders() { return t.renders; }
 
 void sdlk_text_start() { ttf_ready(); }
 
