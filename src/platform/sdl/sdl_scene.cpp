@@ -159,6 +159,15 @@ glm::ivec2 scene_pixels() {
                     std::max(1, int(std::lround(float(size.y) * sc.scale))));
 }
 
+// Limits clearing the scene target to what the scale-up can read of it: the scene's share and, while that is less than
+// the whole target, the one texel past its right and top edges that linear filtering at the last frame pixels reaches
+// (the frame pixel x samples around (x + 0.5) * part / size - 0.5, whose upper texel is `part` at the last pixel).
+void scissor_scene_clear() {
+  const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, std::min(size.x, part.x + 1), std::min(size.y, part.y + 1));
+}
+
 // Limits the overlay's laying over the frame (`size` pixels, the overlay `part` of them) to the frame pixels that can
 // sample what was drawn there: the drawing's rectangle, widened by what rounding and linear filtering reach (a few
 // overlay texels, each 1 / scale frame pixels across). False when nothing was drawn on the screen.
@@ -302,11 +311,12 @@ void begin_3d(const glm::vec4* ndc_box) {
     sc.phase = Phase::Scene;
     sdlk_pass_start(false);
     sdlk_scene_bind();
-    glDisable(GL_SCISSOR_TEST);
+    scissor_scene_clear();
     glDepthMask(GL_TRUE);
     glClearColor(sc.clear_colour.r, sc.clear_colour.g, sc.clear_colour.b, sc.clear_colour.a);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     sdlk_pass_done("scene clear");
   } else if (sc.phase == Phase::Resolved) {
     sc.phase = Phase::Overlay;
@@ -314,9 +324,10 @@ void begin_3d(const glm::vec4* ndc_box) {
     sc.overlay_box = glm::vec4(0.0f);
     sdlk_pass_start(false);
     sdlk_scene_bind();
-    glDisable(GL_SCISSOR_TEST);
+    scissor_scene_clear();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
+    glDisable(GL_SCISSOR_TEST);
     sdlk_pass_done("overlay clear");
   }
   overlay_drawn(ndc_box);
