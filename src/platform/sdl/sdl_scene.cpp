@@ -194,11 +194,7 @@ void resolve() {
   sdlk_bind_frame_target();
   const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
   glDisable(GL_SCISSOR_TEST);
-  if (was == Phase::Scene) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sc.fbo);
-    glBlitFramebuffer(0, 0, part.x, part.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  } else if (sc.overlay_anywhere || overlay_scissor(size, part)) {
-    // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
+  if (was == Phase::Scene || sc.overlay_anywhere || overlay_scissor(size, part)) {
     glUseProgram(sc.program);
     glUniform1i(sc.texture, 0);
     glUniform2f(sc.size, float(part.x) / float(size.x), float(part.y) / float(size.y));
@@ -206,11 +202,18 @@ void resolve() {
     glBindTexture(GL_TEXTURE_2D, sc.colour);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (was == Phase::Scene) {
+      glDisable(GL_BLEND);  // the scene replaces every pixel
+    } else {
+      // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glBindVertexArray(sc.vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);  // the scene target is drawn into again at the next 3D drawing
     glDisable(GL_SCISSOR_TEST);
   }
   sdlk_bind_frame_target();
