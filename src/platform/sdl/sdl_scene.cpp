@@ -162,10 +162,17 @@ glm::ivec2 scene_pixels() {
 // Limits clearing the scene target to what the scale-up can read of it: the scene's share and, while that is less than
 // the whole target, the one texel past its right and top edges that linear filtering at the last frame pixels reaches
 // (the frame pixel x samples around (x + 0.5) * part / size - 0.5, whose upper texel is `part` at the last pixel).
+// Only where that is at most a third of the target: the software renderer clears a whole target faster than a share
+// it must draw as a rectangle, so a larger share is cleared whole (scissor off).
 void scissor_scene_clear() {
   const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
+  const glm::ivec2 read(std::min(size.x, part.x + 1), std::min(size.y, part.y + 1));
+  if (int64_t(read.x) * read.y * 3 > int64_t(size.x) * size.y) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
   glEnable(GL_SCISSOR_TEST);
-  glScissor(0, 0, std::min(size.x, part.x + 1), std::min(size.y, part.y + 1));
+  glScissor(0, 0, read.x, read.y);
 }
 
 // Limits the overlay's laying over the frame (`size` pixels, the overlay `part` of them) to the frame pixels that can
@@ -327,7 +334,7 @@ void begin_3d(const glm::vec4* ndc_box) {
     sc.overlay_box = glm::vec4(0.0f);
     sdlk_pass_start(false);
     sdlk_scene_bind();
-    scissor_scene_clear();
+    glDisable(GL_SCISSOR_TEST);  // a colour-only clear of the whole target costs no more than of its share
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
     glDisable(GL_SCISSOR_TEST);
