@@ -121,6 +121,28 @@ TEST_F(SdlScene, HalfScaleKeepsTwoDSharpAndTheDrawingOrder) {
   }
 }
 
+// The scaled-up picture's last column and top row blend in the texel just past the scene's share of its target: that
+// texel is cleared with the frame, so a frame at a higher scale before it (whose picture went further) leaves no trace
+// on the edges.
+TEST_F(SdlScene, ScaledPictureEdgesShowOnlyThisFrame) {
+  struct Case { int32_t before, now; };
+  for (const Case c : {Case{60, 50}, Case{90, 70}, Case{100, 50}}) {
+    for (const auto& [percent, colour] : {std::pair{c.before, 0xFF0000u}, std::pair{c.now, 0x0000FFu}}) {
+      kit_set_scene_scale(percent);
+      kit_clear_screen();
+      kit_fill_rect(0, 0, 800, 600, colour);
+      kit_set_camera({0, 0, -10}, {0, 0, 0});
+      kit_draw_line3d({-1, 0, 0}, {1, 0, 0}, 0x00FF00);  // 3D drawing, in the middle
+      if (percent == c.now) {
+        for (const auto& [x, y] : {std::pair{799, 0}, std::pair{799, 300}, std::pair{799, 599}, std::pair{400, 0},
+                                   std::pair{0, 0}, std::pair{0, 599}})
+          EXPECT_EQ(rgb_at(x, y), 0x0000FFu) << c.before << " then " << c.now << " at " << x << "," << y;
+      }
+      kit_present();
+    }
+  }
+}
+
 // The automatic scale starts with the full picture; late frames first take the models' detail down at full
 // resolution, then their edges away, then the resolution down to half, as long as each step makes frames faster; frames with room climb
 // back to the full picture. A step that leaves frames as slow is taken back, and the scale stays there until frames

@@ -159,6 +159,22 @@ glm::ivec2 scene_pixels() {
                     std::max(1, int(std::lround(float(size.y) * sc.scale))));
 }
 
+// Limits clearing the scene target to what the scale-up can read of it: the scene's share and, while that is less than
+// the whole target, the one texel past its right and top edges that linear filtering at the last frame pixels reaches
+// (the frame pixel x samples around (x + 0.5) * part / size - 0.5, whose upper texel is `part` at the last pixel).
+// Only where that is at most a third of the target: the software renderer clears a whole target faster than a share
+// it must draw as a rectangle, so a larger share is cleared whole (scissor off).
+void scissor_scene_clear() {
+  const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
+  const glm::ivec2 read(std::min(size.x, part.x + 1), std::min(size.y, part.y + 1));
+  if (int64_t(read.x) * read.y * 3 > int64_t(size.x) * size.y) {
+    glDisable(GL_SCISSOR_TEST);
+    return;
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(0, 0, read.x, read.y);
+}
+
 // Limits the overlay's laying over the frame (`size` pixels, the overlay `part` of them) to the frame pixels that can
 // sample what was drawn there: the drawing's rectangle, widened by what rounding and linear filtering reach (a few
 // overlay texels, each 1 / scale frame pixels across). False when nothing was drawn on the screen.
@@ -185,11 +201,7 @@ void resolve() {
   sdlk_bind_frame_target();
   const glm::ivec2 size = sdlk_frame_size(), part = scene_pixels();
   glDisable(GL_SCISSOR_TEST);
-  if (was == Phase::Scene) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, sc.fbo);
-    glBlitFramebuffer(0, 0, part.x, part.y, 0, 0, size.x, size.y, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-  } else if (sc.overlay_anywhere || overlay_scissor(size, part)) {
-    // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
+  if (was == Phase::Scene || sc.overlay_anywhere || overlay_scissor(size, part)) {
     glUseProgram(sc.program);
     glUniform1i(sc.texture, 0);
     glUniform2f(sc.size, float(part.x) / float(size.x), float(part.y) / float(size.y));
@@ -197,11 +209,18 @@ void resolve() {
     glBindTexture(GL_TEXTURE_2D, sc.colour);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (was == Phase::Scene) {
+      glDisable(GL_BLEND);  // the scene replaces every pixel
+    } else {
+      // The overlay's colours are already weighted by their coverage: add them over what the frame shows.
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
     glBindVertexArray(sc.vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);  // the scene target is drawn into again at the next 3D drawing
     glDisable(GL_SCISSOR_TEST);
   }
   sdlk_bind_frame_target();
@@ -302,11 +321,12 @@ void begin_3d(const glm::vec4* ndc_box) {
     sc.phase = Phase::Scene;
     sdlk_pass_start(false);
     sdlk_scene_bind();
-    glDisable(GL_SCISSOR_TEST);
+    scissor_scene_clear();
     glDepthMask(GL_TRUE);
     glClearColor(sc.clear_colour.r, sc.clear_colour.g, sc.clear_colour.b, sc.clear_colour.a);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     sdlk_pass_done("scene clear");
   } else if (sc.phase == Phase::Resolved) {
     sc.phase = Phase::Overlay;
@@ -314,9 +334,10 @@ void begin_3d(const glm::vec4* ndc_box) {
     sc.overlay_box = glm::vec4(0.0f);
     sdlk_pass_start(false);
     sdlk_scene_bind();
-    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);  // a colour-only clear of the whole target costs no more than of its share
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
+    glDisable(GL_SCISSOR_TEST);
     sdlk_pass_done("overlay clear");
   }
   overlay_drawn(ndc_box);
