@@ -337,7 +337,6 @@ void begin_3d(const glm::vec4* ndc_box) {
     glDisable(GL_SCISSOR_TEST);  // a colour-only clear of the whole target costs no more than of its share
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT);  // the scene's depth stays, so the overlay is hidden where the scene is nearer
-    glDisable(GL_SCISSOR_TEST);
     sdlk_pass_done("overlay clear");
   }
   overlay_drawn(ndc_box);

@@ -243,15 +243,22 @@ Inked inked(const std::vector<uint8_t>& rg, int32_t width, int32_t height) {
   return box;
 }
 
-// The page's texels start undefined; a quad reads only inside its own string's image, so none of them is ever seen.
-bool page_ready() {
-  if (t.page) return true;
-  glGenTextures(1, &t.page);
-  glBindTexture(GL_TEXTURE_2D, t.page);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, PAGE_SIDE, PAGE_SIDE, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
+// A w by h texture of images' two channels, read texel by texel, its texels undefined until uploaded.
+GLuint image_texture(int32_t w, int32_t h) {
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, w, h, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  return texture;
+}
+
+// The page's texels start undefined; a quad reads only inside its own string's image, so none of them is ever seen.
+bool page_ready() {
+  if (t.page) return true;
+  t.page = image_texture(PAGE_SIDE, PAGE_SIDE);
   t.packer.clear();
   return t.page != 0;
 }
@@ -330,12 +337,7 @@ CachedText render(Font& font, const std::string& text) {
         c.own = true;
         c.spot.w = w;
         c.spot.h = h;
-        glGenTextures(1, &c.texture);
-        glBindTexture(GL_TEXTURE_2D, c.texture);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RG8, w, h, 0, GL_RG, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        c.texture = image_texture(w, h);
         upload(c.texture, 0, 0, rg, width, ink);
       }
       c.left = ink.left;
