@@ -173,8 +173,8 @@ TEST_F(SdlImage, DeletedAndUnknownImagesDrawNothing) {
 
 // Two 200x200 images with the same ink, a patch near the top-right corner with a half-transparent edge; the second also
 // has a texel of the least alpha in each of the other three corners, which no pixel ever shows (too faint to draw)
-// but which spreads its ink over the whole image.
-bool write_patch_sheet(const std::string& path) {
+// but which spreads its ink over the whole image. Written to `path` and loaded into `h`.
+bool load_patch_images(const std::string& path, KitImage h[2]) {
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 400, 200, 32, SDL_PIXELFORMAT_ABGR8888);
   if (s == nullptr) return false;
   SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 0, 0, 0, 0));
@@ -188,9 +188,9 @@ bool write_patch_sheet(const std::string& path) {
     SDL_Rect faint{x, y, 1, 1};
     SDL_FillRect(s, &faint, SDL_MapRGBA(s->format, 0, 0, 0, 1));
   }
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  const bool saved = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
-  return ok;
+  return saved && kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1) == 0;
 }
 
 // Where the patch images are drawn: turned, mirrored, hung from a corner, partly off the screen, behind the camera.
@@ -207,10 +207,8 @@ const PatchCase PATCH_CASES[] = {
 // partly off the screen or reaching behind the camera, the picture is the same as the one of an image whose ink
 // covers it all.
 TEST_F(SdlImage, ATransparentBillboardsInkIsDrawnWholeWhereverItIs) {
-  const std::string path = dir + "/patch.png";
-  ASSERT_TRUE(write_patch_sheet(path));
   KitImage h[2];
-  ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
+  ASSERT_TRUE(load_patch_images(dir + "/patch.png", h));
   std::vector<uint8_t> want(800 * 600 * 4), got(800 * 600 * 4);
   for (const PatchCase& c : PATCH_CASES) {
     for (int k = 0; k < 2; k++) {
@@ -234,10 +232,8 @@ TEST_F(SdlImage, ATransparentBillboardsInkIsDrawnWholeWhereverItIs) {
 // laid only around where it can draw. The picture is the same as with the whole overlay laid (which a 3D line drawn
 // behind the camera asks for, since lines do not say where they draw), at every scale and wherever the picture is.
 TEST_F(SdlImage, ABillboardOverTwoDAtALowerScaleLooksAsWithTheWholeOverlay) {
-  const std::string path = dir + "/patch.png";
-  ASSERT_TRUE(write_patch_sheet(path));
   KitImage h[2];
-  ASSERT_EQ(kit_load_divided_image(path.c_str(), 2, 2, 1, 200, 200, h, 1), 0);
+  ASSERT_TRUE(load_patch_images(dir + "/patch.png", h));
   std::vector<uint8_t> boxed(800 * 600 * 4), whole(800 * 600 * 4);
   for (int percent : {50, 70, 90}) {
     kit_set_scene_scale(percent);
